@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the demo render need.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  g++ make cmake pkg-config juce-modules-source \
+  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \
+  libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev \
+  libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
