@@ -1,0 +1,225 @@
+#include "engine/VocalTract.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+    // Stands in for a closed end of a block's area blend: a geometric blend needs a floor.
+    constexpr float nearlyClosedArea = 1.0e-6f;
+
+    // 2^y for |y| < 100 to about 1e-4, exactly 1 at 0; plain arithmetic so that the
+    // segment loops vectorise.
+    inline float exp2Approx (float y) noexcept
+    {
+        const int k = (int) (y + 128.0f) - 128;
+        const float f = y - (float) k;
+        const float p = 1.0f + f * (0.6931472f + f * (0.2402265f + f * (0.05550411f + f * (0.009618129f + f * 0.001333356f))));
+        const auto bits = (uint32_t) (k + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof (scale));
+        return p * scale;
+    }
+}
+
+VocalTract::VocalTract (int segmentCount)
+{
+    buildGeometry (segmentCount);
+}
+
+int VocalTract::segmentCountFor (double newSampleRate) noexcept
+{
+    const float f = (float) newSampleRate;
+    const int n = (int) std::nearbyint (44.0f * f / 44100.0f);
+    // Fewer segments would leave the nasal branch and the tongue without room.
+    return n < 25 ? 24 : n;
+}
+
+void VocalTract::buildGeometry (int segmentCount) noexcept
+{
+    numSegments = segmentCount;
+    const float scale = (float) segmentCount / 44.0f;
+    lipStart = (int) std::floor (scale * 39.0f);
+    bladeStart = (int) std::floor (scale * 10.0f);
+    tipStart = (int) std::floor (scale * 32.0f);
+    noseLength = (int) std::floor (scale * 28.0f);
+    noseStart = segmentCount - noseLength + 1;
+}
+
+void VocalTract::prepare (double newSampleRate, int maximumBlockSize)
+{
+    buildGeometry (segmentCountFor (newSampleRate));
+    reset();
+    sampleRate = (float) newSampleRate;
+    blockDuration = (float) maximumBlockSize / sampleRate;
+    damping = (float) std::pow (0.999, 44100.0 / newSampleRate);
+    // Again, so that a closed segment reflects with this rate's damping.
+    reset();
+}
+
+void VocalTract::reset()
+{
+    const auto n = (size_t) numSegments;
+    const auto nose = (size_t) noseLength;
+
+    for (auto* v : { &diameter, &restDiameter, &targetDiameter, &rightWave, &leftWave, &area, &areaInEffect,
+                     &areaBlendStart, &areaGrowth, &closedWeight, &blendedArea })
+        v->assign (n, 0.0f);
+    for (auto* v : { &reflection, &newReflection, &junctionOutputRight, &junctionOutputLeft })
+        v->assign (n + 1, 0.0f);
+    for (auto* v : { &noseRightWave, &noseLeftWave, &noseReflection, &noseDiameter, &noseArea })
+        v->assign (nose, 0.0f);
+    for (auto* v : { &noseJunctionOutputRight, &noseJunctionOutputLeft })
+        v->assign (nose + 1, 0.0f);
+    lipOutput = noseOutput = 0.0f;
+
+    const float nf = (float) numSegments;
+    constrictionIndex = 3.0f * nf / 44.0f;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float fi = (float) i;
+        const float d = fi < 7.0f * nf / 44.0f - 0.5f ? 0.6f : (fi < 12.0f * nf / 44.0f ? 1.1f : 1.5f);
+        diameter[i] = restDiameter[i] = targetDiameter[i] = d;
+    }
+
+    for (size_t i = 0; i < nose; ++i)
+    {
+        const float d = 2.0f * (float) i / (float) noseLength;
+        noseDiameter[i] = d < 1.0f ? std::min (1.9f, 0.4f + 1.6f * d) : std::min (1.9f, 0.5f + 1.5f * (2.0f - d));
+    }
+
+    newReflectionLeft = newReflectionRight = newReflectionNose = 0.0f;
+    updateReflections();
+    // Equal areas in effect until the first reshaping, as the zeroed coefficients in effect say.
+    std::fill (areaInEffect.begin(), areaInEffect.end(), 1.0f);
+    updateAreaGrowth();
+
+    for (size_t i = 0; i < nose; ++i)
+        noseArea[i] = noseDiameter[i] * noseDiameter[i];
+    noseReflection[0] = 0.0f;
+    for (size_t i = 1; i < nose; ++i)
+        noseReflection[i] = (noseArea[i - 1] - noseArea[i]) / (noseArea[i - 1] + noseArea[i]);
+
+    // The velum starts at its target; its area follows with the first reshaping.
+    noseDiameter[0] = velumTarget;
+}
+
+void VocalTract::updateReflections()
+{
+    const int n = numSegments;
+    std::copy (area.begin(), area.end(), areaInEffect.begin());
+    for (int i = 0; i < n; ++i)
+        area[(size_t) i] = diameter[(size_t) i] * diameter[(size_t) i];
+
+    for (int i = 1; i < n; ++i)
+    {
+        const auto k = (size_t) i;
+        reflection[k] = newReflection[k];
+        // A closed segment reflects nearly everything instead of dividing by zero.
+        newReflection[k] = area[k] == 0.0f ? damping : (area[k - 1] - area[k]) / (area[k - 1] + area[k]);
+    }
+
+    updateAreaGrowth();
+
+    reflectionLeft = newReflectionLeft;
+    reflectionRight = newReflectionRight;
+    reflectionNose = newReflectionNose;
+
+    const auto s = (size_t) noseStart;
+    const float sum = area[s] + area[s + 1] + noseArea[0];
+    newReflectionLeft = (2.0f * area[s] - sum) / sum;
+    newReflectionRight = (2.0f * area[s + 1] - sum) / sum;
+    newReflectionNose = (2.0f * noseArea[0] - sum) / sum;
+}
+
+void VocalTract::updateAreaGrowth() noexcept
+{
+    for (size_t i = 0; i < area.size(); ++i)
+    {
+        const bool closed = areaInEffect[i] == 0.0f && area[i] == 0.0f;
+        const float start = std::max (areaInEffect[i], nearlyClosedArea);
+        areaBlendStart[i] = closed ? 0.0f : start;
+        areaGrowth[i] = std::log2 (std::max (area[i], nearlyClosedArea) / start);
+        closedWeight[i] = closed ? 1.0f : 0.0f;
+    }
+}
+
+void VocalTract::processSample (float glottalSample, float lambda) noexcept
+{
+    const int n = numSegments;
+    const int s = noseStart;
+    const int nose = noseLength;
+
+    float* const R = rightWave.data();
+    float* const L = leftWave.data();
+    float* const jR = junctionOutputRight.data();
+    float* const jL = junctionOutputLeft.data();
+    const float* const start = areaBlendStart.data();
+    const float* const growth = areaGrowth.data();
+    const float* const closed = closedWeight.data();
+    float* const A = blendedArea.data();
+
+    jR[0] = L[0] * glottalReflection + glottalSample;
+    jL[n] = R[n - 1] * lipReflection;
+
+    // Inside a block each area moves geometrically from the one in effect to the latest.
+    // For small changes the coefficients then move as a linear blend of them would, but a
+    // closing segment shrinks by the same ratio at every step: with a linear blend the
+    // implied areas collapse within the last steps of a block, and a moving closure pumps
+    // energy into the tract until it bursts.
+    for (int i = 0; i < n; ++i)
+        A[i] = start[i] * exp2Approx (lambda * growth[i]);
+
+    const float oldWeight = 1.0f - lambda;
+    const float damp = damping;
+    for (int i = 1; i < n; ++i)
+    {
+        // A segment closed all block long reflects nearly everything; arithmetic rather
+        // than a branch keeps the loop vectorised.
+        const float ratio = (A[i - 1] - A[i]) / (A[i - 1] + A[i] + 1.0e-30f);
+        const float r = ratio + closed[i] * (damp - ratio);
+        const float w = r * (R[i - 1] + L[i]);
+        jR[i] = R[i - 1] - w;
+        jL[i] = L[i] + w;
+    }
+
+    // The three-way junction blends from the latest coefficients toward those in effect.
+    float* const nR = noseRightWave.data();
+    float* const nL = noseLeftWave.data();
+    float* const njR = noseJunctionOutputRight.data();
+    float* const njL = noseJunctionOutputLeft.data();
+
+    float r = newReflectionLeft * oldWeight + reflectionLeft * lambda;
+    jL[s] = r * R[s - 1] + (1.0f + r) * (nL[0] + L[s]);
+    r = newReflectionRight * oldWeight + reflectionRight * lambda;
+    jR[s] = r * L[s] + (1.0f + r) * (R[s - 1] + nL[0]);
+    r = newReflectionNose * oldWeight + reflectionNose * lambda;
+    njR[0] = r * nL[0] + (1.0f + r) * (L[s] + R[s - 1]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        R[i] = jR[i] * damp;
+        L[i] = jL[i + 1] * damp;
+    }
+    lipOutput = R[n - 1];
+
+    const float* const noseRefl = noseReflection.data();
+    njL[nose] = nR[nose - 1] * lipReflection;
+    for (int i = 1; i < nose; ++i)
+    {
+        const float w = noseRefl[i] * (nR[i - 1] + nL[i]);
+        njR[i] = nR[i - 1] - w;
+        njL[i] = nL[i] + w;
+    }
+
+    const float fade = noseFade;
+    for (int i = 0; i < nose; ++i)
+    {
+        nR[i] = njR[i] * fade;
+        nL[i] = njL[i + 1] * fade;
+    }
+    noseOutput = nR[nose - 1];
+}

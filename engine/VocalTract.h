@@ -1,0 +1,66 @@
+#pragma once
+
+#include <vector>
+
+// Kelly-Lochbaum waveguide of the vocal tract: a chain of cylindrical segments from
+// the glottis to the lips with a nasal branch joining part-way. The processor steps
+// it twice per output sample and reshapes it once per block, so the shape fields are
+// public for the tract stage to write.
+class VocalTract
+{
+public:
+    explicit VocalTract (int segmentCount);
+
+    // Segment count and geometry follow the sample rate; resets the tract.
+    void prepare (double newSampleRate, int maximumBlockSize);
+
+    // Rest shape, silent waves.
+    void reset();
+
+    // Areas and reflection coefficients from the current diameters; the previous
+    // coefficients stay in effect for the blend of the next block.
+    void updateReflections();
+
+    // One waveguide step; lambda in [0, 1) is the step's position inside the block, which
+    // moves the oral areas from those in effect to the latest ones.
+    void processSample (float glottalSample, float lambda) noexcept;
+
+    static int segmentCountFor (double sampleRate) noexcept;
+
+    // Geometry.
+    int numSegments = 44;
+    int lipStart = 39, bladeStart = 10, tipStart = 32, noseLength = 28, noseStart = 17;
+    float noseOffset = 0.8f;
+    float tongueIndex = 0.0f, tongueDiameter = 0.0f;
+
+    // Oral segments (n) and junctions (n + 1).
+    std::vector<float> diameter, restDiameter, targetDiameter, rightWave, leftWave, area;
+    // The areas of the previous update, from which a block's steps move to area: each step's
+    // area is areaBlendStart * 2^(lambda * areaGrowth); closedWeight marks segments closed
+    // all block long.
+    std::vector<float> areaInEffect, areaBlendStart, areaGrowth, closedWeight, blendedArea;
+    // Coefficients of the previous and the latest update, for the junctions at the ends of a block.
+    std::vector<float> reflection, newReflection, junctionOutputRight, junctionOutputLeft;
+
+    // Nasal segments and junctions; noseDiameter[0] is the velum opening.
+    std::vector<float> noseRightWave, noseLeftWave, noseReflection, noseDiameter, noseArea;
+    std::vector<float> noseJunctionOutputRight, noseJunctionOutputLeft;
+
+    float sampleRate = 44100.0f;
+    float blockDuration = 512.0f / 44100.0f;
+    float glottalReflection = 0.75f;
+    float lipReflection = -0.85f;
+    float noseFade = 1.0f;
+    float movementSpeed = 15.0f;
+    float velumTarget = 0.01f;
+    float damping = 0.999f;
+    float reflectionLeft = 1.0f, reflectionRight = 1.0f, reflectionNose = 1.0f;
+    float newReflectionLeft = 1.0f, newReflectionRight = 1.0f, newReflectionNose = 1.0f;
+    float constrictionIndex = 3.0f;
+    float constrictionDiameter = 1.0f;
+    float lipOutput = 0.0f, noseOutput = 0.0f;
+
+private:
+    void buildGeometry (int segmentCount) noexcept;
+    void updateAreaGrowth() noexcept;
+};
