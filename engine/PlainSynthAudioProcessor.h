@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/ChaosLfo.h"
 #include "engine/ParamDefinition.h"
+#include "engine/VocalTract.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -65,10 +67,55 @@ public:
     juce::AudioBuffer<float> scopeBuffer { 1, 3000 };
     int scopeWritePosition = 0;
     std::atomic<bool> scopeBufferFull { false };
+
+    // ---- vocal tract stage ----
+    // Stand-in for the LFO class until it is merged: then TongueLfo becomes LFO and this goes.
+    class SineLfoStandIn
+    {
+    public:
+        enum Waveform { sine = 1 };
+        explicit SineLfoStandIn (float newSampleRate);
+        void prepare (float newSampleRate) noexcept;
+        void setWaveform (Waveform) noexcept {}
+        void setRate (float rateHz) noexcept;
+        float getNextSample() noexcept;
+
+    private:
+        float sampleRate;
+        juce::uint32 phase = 0;
+        juce::int32 phaseIncrement;
+        std::array<float, 257> table;
+    };
+    using TongueLfo = SineLfoStandIn;
+
+    // One-pole low-pass of the breath noise; its high-passed rest feeds the fricative.
+    struct FricativeLowPass
+    {
+        float state = 0.0f, coefficient = 0.15f;
+        float previous = 0.0f, beforePrevious = 0.0f; // the last two high-passed samples
+    };
+
+    VocalTract vocalTract { 44 };
+    float vowelPadX = 0.0f, vowelPadY = 0.0f;
+    ChaosLfo chaosLfoX, chaosLfoY;
+    TongueLfo variLfo { 44100.0f };
+    FricativeLowPass fricativeLowPass;
+    // ---- end of vocal tract stage ----
+
     std::atomic<float> chaosOffsetX { 0.0f }, chaosOffsetY { 0.0f }, variLfoDisplayValue { 0.0f };
     std::atomic<int> pitchWheelValue { 8192 };
     std::atomic<float> lfoDisplayValue { 0.0f }, modRateDisplayValue { 0.0f }, outputPeakLevel { 0.0f };
 
 private:
+    // ---- vocal tract stage ----
+    void prepareVocalTract (double sampleRate, int samplesPerBlock);
+    // Runs the stage when "physimouth" is on and the block has samples.
+    void applyVocalTract (juce::AudioBuffer<float>& buffer);
+    // Channel 0 through the tract with the fricative noise of channel 1, then the next shape.
+    void processVocalTract (juce::AudioBuffer<float>& buffer);
+    void updateVocalTractShape (int numSamples);
+    friend struct VocalTractStageAccess;
+    // ---- end of vocal tract stage ----
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlainSynthAudioProcessor)
 };

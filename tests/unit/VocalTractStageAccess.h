@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/PlainSynthAudioProcessor.h"
+
+// Reaches the processor's vocal tract stage, so that tests and benchmarks can feed it
+// a glottal signal of their own.
+struct VocalTractStageAccess
+{
+    // The stage as processBlock runs it: only with "physimouth" on.
+    static void apply (PlainSynthAudioProcessor& p, juce::AudioBuffer<float>& buffer) { p.applyVocalTract (buffer); }
+
+    // The per-block reshaping alone, without sound.
+    static void updateShape (PlainSynthAudioProcessor& p, int numSamples) { p.updateVocalTractShape (numSamples); }
+
+    static void set (PlainSynthAudioProcessor& p, const char* id, float plainValue)
+    {
+        auto* parameter = p.parameterState.getParameter (id);
+        jassert (parameter != nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+};
