@@ -14,6 +14,10 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
 
     for (int r = 0; r < numParams; ++r)
         paramValues[(size_t) r] = parameterState.getRawParameterValue (paramDefinitions[(size_t) r].id);
+
+    // Second-order filters from the start, so that no block ever resizes a filter's state.
+    makeOutputFilters (getSampleRate());
+    pieceMidi.ensureSize (pieceMidiCapacity);
 }
 
 PlainSynthAudioProcessor::~PlainSynthAudioProcessor() = default;
@@ -59,22 +63,304 @@ const juce::String PlainSynthAudioProcessor::getName() const { return "Brenvale"
 
 void PlainSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const auto f = (float) sampleRate;
+
     setPlayConfigDetails (0, 2, sampleRate, samplesPerBlock);
     keyboardState.reset();
     synth.setCurrentPlaybackSampleRate (sampleRate);
     synth.setNoteStealingEnabled (true);
+    prepareVoices (sampleRate, samplesPerBlock);
+    prepareVocalTractStage (sampleRate, samplesPerBlock);
+
+    variLfo.prepare (f);
+    variLfo.setWaveform (LFO::Waveform::sine);
+
+    makeOutputFilters (sampleRate);
+
+    prepareChoirRoom (sampleRate, samplesPerBlock);
+    prepareDelayChorusReverb (f);
+    displayLfo.prepare (f);
+
+    const auto scopeLength = (int) (sampleRate * 0.0625);
+    if (scopeBuffer.getNumChannels() != 1 || scopeBuffer.getNumSamples() != scopeLength)
+    {
+        const juce::ScopedLock lock (scopeLock);
+        scopeBuffer.setSize (1, scopeLength);
+    }
+
+    maxPieceSize = juce::jmax (1, samplesPerBlock);
+    pieceMidi.ensureSize (pieceMidiCapacity);
+}
+
+void PlainSynthAudioProcessor::makeOutputFilters (double sampleRate)
+{
+    // The shelf is built from the current settings: a neutral placeholder here would
+    // be an all-zero filter and silence the first block after every preparation.
+    midEqFilter.reset();
+    midEqFilter.coefficients = new juce::dsp::IIR::Coefficients<float> (midEqShelf (sampleRate));
+    midEqFilter.reset();
+
+    for (auto& filter : outputHighPass)
+    {
+        filter.reset();
+        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 40.0f,
+                                                                                 juce::MathConstants<float>::sqrt2 * 0.5f);
+        filter.reset();
+    }
+}
+
+std::array<float, 6> PlainSynthAudioProcessor::midEqShelf (double sampleRate) const noexcept
+{
+    // The cut-off stays below Nyquist whatever rate the host picks.
+    const float hz = juce::jmin (param (ParamRow::midhz), (float) sampleRate * 0.45f);
+    const float q = juce::jmax (param (ParamRow::midq), 0.4f);
+    const float gain = juce::Decibels::decibelsToGain (param (ParamRow::mideq));
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, hz, q, gain);
 }
 
 void PlainSynthAudioProcessor::releaseResources()
 {
     keyboardState.reset();
+    resetDelayChorusReverb();
 }
 
 void PlainSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+
+    const int n = buffer.getNumSamples();
+    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels() && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    // The voices write both channels; anything but stereo gets silence.
+    if (buffer.getNumChannels() < 2)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    float peak = 0.0f;
+
+    if (n <= maxPieceSize)
+    {
+        peak = processPiece (buffer, midi);
+    }
+    else
+    {
+        // Longer than prepared: the stages see pieces they were sized for, each with
+        // its share of the events moved to the piece's own time.
+        for (int start = 0; start < n; start += maxPieceSize)
+        {
+            const int length = juce::jmin (maxPieceSize, n - start);
+            const bool lastPiece = start + length >= n;
+
+            pieceMidi.clear();
+            for (const auto event : midi)
+            {
+                const int pos = juce::jmax (0, event.samplePosition);
+                if (pos >= start && (pos < start + length || lastPiece))
+                    pieceMidi.addEvent (event.data, event.numBytes, pos - start);
+            }
+
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            peak = juce::jmax (peak, processPiece (piece, pieceMidi));
+        }
+        midi.clear();
+    }
+
+    outputPeakLevel.store (peak);
+    silenceBlockAfterPresetLoad (buffer, presetLoadCount());
+}
+
+float PlainSynthAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const int n = buffer.getNumSamples();
+
+    applyMidiControllerMap (midi);
+    applyVoiceCount();
+    pushVoiceParameters();
+
+    // The on-screen keyboard's notes wait for a block that has samples to place them in.
+    if (n > 0)
+        keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    handleRestartsAndPedals (midi);
+
+    synth.renderNextBlock (buffer, midi, 0, n);
     midi.clear();
+
+    captureScope (buffer);
+
+    if (param (ParamRow::physimouth) >= 0.5f && n > 0)
+        processVocalTract (buffer);
+
+    processMidEq (buffer);
+
+    if (n > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    runChoirRoom (buffer);
+
+    if (param (ParamRow::fxon) > 0.0f)
+        processDelayChorusReverb (buffer);
+
+    const float peak = highPassPeakAndClip (buffer);
+    publishDisplayValues (n);
+    return peak;
+}
+
+void PlainSynthAudioProcessor::handleRestartsAndPedals (const juce::MidiBuffer& midi) noexcept
+{
+    // Pedals take effect from the start of the block; the synthesiser sees these
+    // messages again while it renders.
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const auto status = event.data[0] & 0xf0;
+        const int channel = (event.data[0] & 0x0f) + 1;
+
+        if (status == 0x90 && event.data[2] > 0)
+        {
+            displayLfo.restart();
+        }
+        else if (status == 0xb0)
+        {
+            const int controller = event.data[1];
+            const bool down = event.data[2] >= 64;
+
+            if (controller == 121)
+            {
+                pitchWheelValue.store (8192);
+                for (int i = 0; i < synth.getNumVoices(); ++i)
+                    if (auto* voice = synth.getVoice (i))
+                        voice->pitchWheelMoved (8192);
+            }
+            else if (controller == 66)
+            {
+                synth.handleSostenutoPedal (channel, down);
+            }
+            else if (controller == 64)
+            {
+                synth.handleSustainPedal (channel, down);
+            }
+        }
+    }
+}
+
+void PlainSynthAudioProcessor::captureScope (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // The editor copies the buffer under this lock; the audio thread never waits
+    // for it and skips the capture instead.
+    const juce::ScopedTryLock lock (scopeLock);
+    if (! lock.isLocked())
+        return;
+
+    const int n = buffer.getNumSamples();
+    scopeBufferFull.store (false);
+
+    if (scopeWritePosition + n > scopeBuffer.getNumSamples())
+    {
+        scopeWritePosition = 0;
+        scopeBufferFull.store (true);
+        return;
+    }
+
+    if (n > 0)
+        scopeBuffer.copyFrom (0, scopeWritePosition, buffer, 0, 0, n);
+    scopeWritePosition += n;
+}
+
+namespace
+{
+    void filterInPlace (juce::dsp::IIR::Filter<float>& filter, float* data, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            data[i] = filter.processSample (data[i]);
+
+        filter.snapToZero();
+
+        // A non-finite sample would poison the state for good; start it afresh.
+        if (n > 0 && ! std::isfinite (data[n - 1]))
+            filter.reset();
+    }
+}
+
+void PlainSynthAudioProcessor::processMidEq (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (param (ParamRow::mideq) == 0.0f)
+        return;
+
+    filterInPlace (midEqFilter, buffer.getWritePointer (0), buffer.getNumSamples());
+
+    // Next block's coefficients, written into the existing storage.
+    *midEqFilter.coefficients = midEqShelf (getSampleRate());
+}
+
+float PlainSynthAudioProcessor::highPassPeakAndClip (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+
+    for (int ch = 0; ch < 2; ++ch)
+        filterInPlace (outputHighPass[(size_t) ch], buffer.getWritePointer (ch), n);
+
+    float peak = 0.0f;
+    const auto* out = buffer.getReadPointer (0);
+    for (int i = 0; i < n; ++i)
+        peak = juce::jmax (peak, std::abs (out[i]));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            data[i] = std::isnan (data[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, data[i]);
+    }
+
+    return peak;
+}
+
+void PlainSynthAudioProcessor::publishDisplayValues (int numSamples) noexcept
+{
+    displayLfo.setRate (0.1f * std::pow (100.0f, param (ParamRow::lforate)));
+    const int k = (int) (param (ParamRow::lfowave) * 4.0f) - 1;
+    const bool lfoOn = k >= 0 && k <= 3;
+    if (lfoOn)
+        displayLfo.setWaveform (lfoChoiceShapes[(size_t) k]);
+
+    // Nothing changes a voice between here and the next render, so the first
+    // sounding voice is the same for every sample of the block.
+    float voiceLfo = 0.0f, voiceRate = 6.0f;
+    bool voiceSounding = false;
+    for (int i = 0; i < synth.getNumVoices() && ! voiceSounding; ++i)
+        if (auto* voice = synth.getVoice (i); voice != nullptr && voice->isVoiceActive())
+            voiceSounding = voiceDisplayValues (*voice, voiceLfo, voiceRate);
+
+    float lfoValue = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        lfoValue = displayLfo.getNextSample();
+
+    if (numSamples <= 0)
+        return;
+
+    if (voiceSounding)
+        lfoValue = voiceLfo;
+
+    lfoDisplayValue.store (lfoOn ? lfoValue : 0.0f);
+    modRateDisplayValue.store (voiceSounding ? voiceRate : 6.0f);
+}
+
+bool PlainSynthAudioProcessor::silenceBlockAfterPresetLoad (juce::AudioBuffer<float>& buffer,
+                                                            juce::uint64 loadCount) noexcept
+{
+    if (loadCount <= lastPresetLoadCount)
+        return false;
+
+    lastPresetLoadCount = loadCount;
+    resetDelayChorusReverb();
+    buffer.clear();
+    return true;
 }
 
 double PlainSynthAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/LFO.h"
 #include "engine/ParamDefinition.h"
+#include "engine/RealtimeSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -60,14 +62,60 @@ public:
     juce::uint64 lastPresetLoadCount = 0;
     juce::CriticalSection scopeLock;
     juce::MidiKeyboardState keyboardState;
-    juce::Synthesiser synth;
+    RealtimeSynthesiser synth;
     int appliedVoiceCount = 0;
     juce::AudioBuffer<float> scopeBuffer { 1, 3000 };
     int scopeWritePosition = 0;
     std::atomic<bool> scopeBufferFull { false };
+    // (vocal tract, vowel-pad state and chaos modulators go here)
+    LFO variLfo { 44100.0f };
+    // (fricative low-pass goes here)
     std::atomic<float> chaosOffsetX { 0.0f }, chaosOffsetY { 0.0f }, variLfoDisplayValue { 0.0f };
+    juce::dsp::IIR::Filter<float> midEqFilter;
+    std::array<juce::dsp::IIR::Filter<float>, 2> outputHighPass;
+    // (Choir Room and delay/chorus/reverb stages go here)
     std::atomic<int> pitchWheelValue { 8192 };
+    LFO displayLfo { 44100.0f };
     std::atomic<float> lfoDisplayValue { 0.0f }, modRateDisplayValue { 0.0f }, outputPeakLevel { 0.0f };
+
+    // Last step of every block: when the preset load count has moved on since the
+    // last block, the block is silenced and the delay/chorus/reverb tails cleared.
+    // Returns true when it silenced the block.
+    bool silenceBlockAfterPresetLoad (juce::AudioBuffer<float>& buffer, juce::uint64 presetLoadCount) noexcept;
+
+private:
+    // The chain from the controller map to the display values over one piece of
+    // at most maxPieceSize samples; returns the piece's output peak.
+    float processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void handleRestartsAndPedals (const juce::MidiBuffer& midi) noexcept;
+    void captureScope (const juce::AudioBuffer<float>& buffer) noexcept;
+    void processMidEq (juce::AudioBuffer<float>& buffer) noexcept;
+    float highPassPeakAndClip (juce::AudioBuffer<float>& buffer) noexcept;
+    void publishDisplayValues (int numSamples) noexcept;
+    std::array<float, 6> midEqShelf (double sampleRate) const noexcept;
+    void makeOutputFilters (double sampleRate);
+
+    // Stage hooks: each stage whose class arrives later is one call here, in its
+    // place in prepareToPlay, releaseResources and processPiece.
+    void prepareVoices (double sampleRate, int samplesPerBlock) {}        // SynthVoice::prepare on each voice
+    void prepareVocalTractStage (double sampleRate, int samplesPerBlock) {} // chaos modulators, tract, fricative low-pass
+    void prepareChoirRoom (double sampleRate, int samplesPerBlock) {}     // ChoirRoomEffect::prepare
+    void prepareDelayChorusReverb (float sampleRate) {}                   // DelayChorusReverbFx::prepare
+    void resetDelayChorusReverb() noexcept {}                             // DelayChorusReverbFx::reset
+    void applyMidiControllerMap (juce::MidiBuffer& midi) noexcept {}      // MidiCCLearnManager::processMidiBuffer
+    void applyVoiceCount() noexcept {}                                    // enable voices below "voices"
+    void pushVoiceParameters() noexcept {}                                // derived settings into every voice
+    void processVocalTract (juce::AudioBuffer<float>& buffer) noexcept {} // tract stage
+    void runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept {}      // Choir Room: settings, process or reset
+    void processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept {} // DelayChorusReverbFx::process
+    // A sounding voice's last LFO value and vibrato rate; false for voices that are not SynthVoices.
+    bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept { return false; }
+    juce::uint64 presetLoadCount() const noexcept { return lastPresetLoadCount; } // PresetManager::loadCounter
+
+    // Largest piece the stages were prepared for; longer host blocks run in pieces.
+    int maxPieceSize = 512;
+    static constexpr size_t pieceMidiCapacity = 8192;
+    juce::MidiBuffer pieceMidi;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlainSynthAudioProcessor)
