@@ -14,6 +14,10 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
 
     for (int r = 0; r < numParams; ++r)
         paramValues[(size_t) r] = parameterState.getRawParameterValue (paramDefinitions[(size_t) r].id);
+
+    // Last but the controller map: the preset scan and the start-up preset.
+    presetManager.loadAllPresets();
+    presetManager.selectPresetByName (startupPresetName);
 }
 
 PlainSynthAudioProcessor::~PlainSynthAudioProcessor() = default;
@@ -75,6 +79,19 @@ void PlainSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
     midi.clear();
+
+    // Preset change: the block in which a new preset became current is silent.
+    if (takePresetLoad())
+        buffer.clear();
+}
+
+bool PlainSynthAudioProcessor::takePresetLoad() noexcept
+{
+    const auto count = presetManager.loadCounter.load();
+    if (count <= lastPresetLoadCount)
+        return false;
+    lastPresetLoadCount = count;
+    return true;
 }
 
 double PlainSynthAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -110,12 +127,35 @@ void PlainSynthAudioProcessor::changeProgramName (int, const juce::String& newNa
     programName.swapWith (replacement);
 }
 
+// The state block: "VC2!", the little-endian byte count N of the XML text, the parameter
+// state tree as one line of XML, and a zero byte.
 void PlainSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     destData.reset();
+    if (auto xml = parameterState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
-void PlainSynthAudioProcessor::setStateInformation (const void*, int) {}
+// A block that is too short, has another magic, a length below 1 or text that is not XML
+// changes nothing.
+void PlainSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // Any root name is read; the state keeps its own type, which presets are written with.
+    xml->setTagName (parameterState.state.getType().toString());
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    if (! restored.isValid())
+        return;
+
+    parameterState.replaceState (restored);
+    presetManager.adoptRestoredState (restored);
+}
 
 const juce::String PlainSynthAudioProcessor::getInputChannelName (int channelIndex) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ParamDefinition.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -42,12 +43,20 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The preset selected when an instance starts.
+    static constexpr const char* startupPresetName = "chorused ah vibrato";
+
+    // Audio thread: true once for each preset load since the last call. The block in which a
+    // new preset became current is output silent.
+    bool takePresetLoad() noexcept;
+
     // Plain value of a table row, read lock-free.
     float param (int row) const noexcept { return paramValues[(size_t) row]->load (std::memory_order_relaxed); }
 
     // Members in construction order (destruction runs in reverse).
     juce::String settingsFilePrefix;
     juce::AudioProcessorValueTreeState parameterState;
+    quillmoor::PresetManager presetManager { parameterState };
     juce::UndoManager undoManager { 30000, 30 };
     juce::ValueTree pluginState { "PluginState" };
     std::array<std::atomic<float>*, numParams> paramValues {};
