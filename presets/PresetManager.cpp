@@ -410,9 +410,10 @@ void PresetManager::loadPreset (const Preset* preset)
                                                                   preset->info, false, preset->hasOwnFile() });
 
     {
+        // Replacing the state writes snapped and clamped values back into the tree; that is
+        // part of the load, not an edit of the loaded preset.
         const juce::ScopedValueSetter<bool> applying (applyingState, true);
         apvts.replaceState (juce::ValueTree::fromXml (preset->xml));
-        settleLoadedState();
     }
 
     loadCounter.fetch_add (1);
@@ -435,24 +436,11 @@ void PresetManager::adoptRestoredState (const juce::ValueTree& restored)
     publishIndex ({});
     currentPreset = nullptr;
 
-    {
-        const juce::ScopedValueSetter<bool> applying (applyingState, true);
-        settleLoadedState();
-    }
-
     auto copy = restored.createCopy();
     auto info = readInfoFromState (copy);
     snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, copy, info, false, false });
     currentName = info.name;
     modified = false;
-}
-
-// The parameter state writes its values back into the tree as numbers on its own timer, which
-// would count the text "0.3" read from a file becoming the number 0.3 as an edit. Doing it
-// now, while changes are ignored, keeps a freshly applied state unmodified.
-void PresetManager::settleLoadedState()
-{
-    apvts.copyState();
 }
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)

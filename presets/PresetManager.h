@@ -126,7 +126,6 @@ private:
     void addPreset (juce::XmlElement& document, const juce::String& path, bool factory);
     void reselectCurrent();
     void publishIndex (std::optional<size_t> position);
-    void settleLoadedState();
     size_t currentListSize() const noexcept;
     Preset* listedAt (size_t position) const noexcept;
     std::optional<size_t> positionInCurrentList (const Preset* preset) const noexcept;

@@ -157,37 +157,44 @@ TEST_F (PresetLibrary, SelectionFollowsTheCurrentPresetThroughFilters)
 
 TEST_F (PresetLibrary, LoadingReplacesTheWholeState)
 {
-    write (user, "lead.xml", presetText ("Lead", "Lead", "Me", { { "voices", "7" }, { "pw1", "0.3" } }, "bright"));
+    // "6.6" voices and 20000 Hz are snapped and clamped by the parameters.
+    write (user, "lead.xml", presetText ("Lead", "Lead", "Me", { { "voices", "6.6" }, { "pw1", "0.3" }, { "mstrlphz", "20000" } },
+                                         "bright"));
     auto manager = makeManager();
     const Preset* seen = nullptr;
     manager->onPresetChange = [&seen] (const Preset* p) { seen = p; };
 
-    setPlainValue ("ps1", 0.9f);
-    EXPECT_TRUE (processor->undoManager.canUndo());
-
+    ASSERT_FALSE (manager->isModified());
     manager->selectPresetByName ("Lead");
     EXPECT_EQ (seen, findByName (*manager, "Lead"));
     EXPECT_EQ (manager->loadCounter.load(), 1u);
     EXPECT_FLOAT_EQ (plainValue ("voices"), 7.0f);
     EXPECT_FLOAT_EQ (plainValue ("pw1"), 0.3f);
+    EXPECT_FLOAT_EQ (plainValue ("mstrlphz"), 8000.0f);
     EXPECT_FLOAT_EQ (plainValue ("ps1"), 0.5f); // absent from the file: its default
-    EXPECT_FALSE (processor->undoManager.canUndo());
     EXPECT_EQ (PresetManager::readInfoFromState (state().state).notes, "bright");
 
     const auto& snapshot = manager->getSnapshot();
     EXPECT_EQ (snapshot.preset, seen);
     EXPECT_EQ (snapshot.file, user.getChildFile ("lead.xml").getFullPathName());
     EXPECT_EQ (snapshot.info.name, "Lead");
-    EXPECT_FALSE (snapshot.modified);
 
-    // The parameter state's own write-back of "0.3" as a number is no edit.
-    state().copyState();
-    EXPECT_FALSE (manager->isModified());
+    // The values the parameters wrote back while loading are no edit.
     EXPECT_FALSE (manager->getSnapshot().modified);
+    EXPECT_FALSE (manager->isModified());
 
-    setPlainValue ("pw1", 0.6f);
+    setPlainValue ("ps1", 0.9f);
     EXPECT_TRUE (manager->isModified());
     EXPECT_TRUE (manager->getSnapshot().modified);
+    EXPECT_TRUE (processor->undoManager.canUndo());
+
+    // Loading again: the edit is gone with its undo history.
+    manager->selectPreset (0);
+    EXPECT_EQ (manager->loadCounter.load(), 2u);
+    EXPECT_FLOAT_EQ (plainValue ("ps1"), 0.5f);
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (manager->isModified());
+    EXPECT_FALSE (manager->getSnapshot().modified);
 }
 
 // A rescan selects the current preset again but keeps the live state: unsaved edits and a
@@ -351,7 +358,7 @@ TEST_F (PresetLibrary, CorruptFilesAreSkipped)
     write (user, "good.xml", presetText ("Good"));
     write (user, "truncated.xml", presetText ("Cut").dropLastCharacters (20));
     write (user, "empty.xml", {});
-    write (user, "nested.xml", juce::String::repeatedString ("<a>", 200000));
+    write (user, "nested.xml", juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000));
     {
         juce::MemoryBlock junk;
         juce::Random random (7);
