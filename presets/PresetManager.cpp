@@ -120,7 +120,7 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, juce::F
 
     apvts.state.addListener (this);
 
-    auto start = apvts.copyState().createCopy();
+    auto start = apvts.copyState();
     auto info = readInfoFromState (start);
     snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, start, info, false, false });
 }
