@@ -18,6 +18,10 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
     // Second-order filters from the start, so that no block ever resizes a filter's state.
     makeOutputFilters (getSampleRate());
     pieceMidi.ensureSize (pieceMidiCapacity);
+
+    // Last but the controller map: the preset scan and the start-up preset.
+    presetManager.loadAllPresets();
+    presetManager.selectPresetByName (startupPresetName);
 }
 
 PlainSynthAudioProcessor::~PlainSynthAudioProcessor() = default;
@@ -396,12 +400,35 @@ void PlainSynthAudioProcessor::changeProgramName (int, const juce::String& newNa
     programName.swapWith (replacement);
 }
 
+// The state block: "VC2!", the little-endian byte count N of the XML text, the parameter
+// state tree as one line of XML, and a zero byte.
 void PlainSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     destData.reset();
+    if (auto xml = parameterState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
 }
 
-void PlainSynthAudioProcessor::setStateInformation (const void*, int) {}
+// A block that is too short, has another magic, a length below 1 or text that is not XML
+// changes nothing.
+void PlainSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // Any root name is read; the state keeps its own type, which presets are written with.
+    xml->setTagName (parameterState.state.getType().toString());
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    if (! restored.isValid())
+        return;
+
+    parameterState.replaceState (restored);
+    presetManager.adoptRestoredState (restored);
+}
 
 const juce::String PlainSynthAudioProcessor::getInputChannelName (int channelIndex) const
 {

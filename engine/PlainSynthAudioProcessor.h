@@ -3,6 +3,7 @@
 #include "engine/LFO.h"
 #include "engine/ParamDefinition.h"
 #include "engine/RealtimeSynthesiser.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -44,12 +45,16 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The preset selected when an instance starts.
+    static constexpr const char* startupPresetName = "chorused ah vibrato";
+
     // Plain value of a table row, read lock-free.
     float param (int row) const noexcept { return paramValues[(size_t) row]->load (std::memory_order_relaxed); }
 
     // Members in construction order (destruction runs in reverse).
     juce::String settingsFilePrefix;
     juce::AudioProcessorValueTreeState parameterState;
+    quillmoor::PresetManager presetManager { parameterState };
     juce::UndoManager undoManager { 30000, 30 };
     juce::ValueTree pluginState { "PluginState" };
     std::array<std::atomic<float>*, numParams> paramValues {};
@@ -110,7 +115,7 @@ private:
     void processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept {} // DelayChorusReverbFx::process
     // A sounding voice's last LFO value and vibrato rate; false for voices that are not SynthVoices.
     bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept { return false; }
-    juce::uint64 presetLoadCount() const noexcept { return lastPresetLoadCount; } // PresetManager::loadCounter
+    juce::uint64 presetLoadCount() const noexcept { return presetManager.loadCounter.load(); }
 
     // Largest piece the stages were prepared for; longer host blocks run in pieces.
     int maxPieceSize = 512;
