@@ -1,6 +1,19 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "engine/ParameterText.h"
 
+namespace
+{
+    // MERGE: stand-in for PresetManager::getUserPresetFolder() (the preset manager also creates
+    // the folder). When the preset library is merged, call that instead and delete this function.
+    juce::File userPresetFolder()
+    {
+        auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+                          .getChildFile ("Quillmoor").getChildFile ("Brenvale Synth");
+        folder.createDirectory();
+        return folder;
+    }
+}
+
 PlainSynthAudioProcessor::PlainSynthAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterState (*this, &undoManager, "Brenvale", createParameterLayout())
@@ -14,6 +27,10 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
 
     for (int r = 0; r < numParams; ++r)
         paramValues[(size_t) r] = parameterState.getRawParameterValue (paramDefinitions[(size_t) r].id);
+
+    // Last: the controller map gets its file and parameters, starts its save timer and loads.
+    ccLearnManager.attach (userPresetFolder().getChildFile ("midiCCMap.svd"), parameterState);
+    ccLearnManager.loadFromFile();
 }
 
 PlainSynthAudioProcessor::~PlainSynthAudioProcessor() = default;
@@ -73,6 +90,10 @@ void PlainSynthAudioProcessor::releaseResources()
 void PlainSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Controller mapping and learning come first; the buffer keeps every event.
+    ccLearnManager.processMidiBuffer (midi);
+
     buffer.clear();
     midi.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MidiCCLearnManager.h"
 #include "engine/ParamDefinition.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,6 +48,7 @@ public:
 
     // Members in construction order (destruction runs in reverse).
     juce::String settingsFilePrefix;
+    quillmoor::MidiCCLearnManager ccLearnManager;
     juce::AudioProcessorValueTreeState parameterState;
     juce::UndoManager undoManager { 30000, 30 };
     juce::ValueTree pluginState { "PluginState" };
