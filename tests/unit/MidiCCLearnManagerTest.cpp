@@ -131,6 +131,12 @@ TEST_F (MidiCCMap, FirstMessageAfterALearnTargetBindsAndTheNextApplies)
 
     map.processMidiBuffer (controllerBlock ({ { 16, 7, 127 } }));
     EXPECT_FLOAT_EQ (value ("ps1"), 1.0f);
+
+    // A block holding only the learning message leaves the parameter where it was.
+    map.learnTarget = param ("pe1");
+    map.processMidiBuffer (controllerBlock ({ { 1, 8, 0 } }));
+    EXPECT_EQ (map.findController (param ("pe1")), 8);
+    EXPECT_FLOAT_EQ (value ("pe1"), 0.5f);
 }
 
 TEST_F (MidiCCMap, RelearningKeepsTheRangeOnlyOnTheSameController)
@@ -144,6 +150,14 @@ TEST_F (MidiCCMap, RelearningKeepsTheRangeOnlyOnTheSameController)
     map.learnTarget = param ("ps1");
     map.processMidiBuffer (controllerBlock ({ { 1, 11, 5 } }));
     EXPECT_EQ (boundRows (map), (std::vector<Row> { { 11, "ps1", 0.0f, 1.0f } }));
+
+    // Re-bound while an earlier slot of its controller is free, it moves there with its range.
+    map.forgetAll();
+    bind ("pe1", 11);
+    bind ("ps1", 11, 0.3f, 0.7f);
+    map.forgetParameter (param ("pe1"));
+    EXPECT_EQ (map.bindParameter (param ("ps1"), 11), 0);
+    EXPECT_EQ (boundRows (map), (std::vector<Row> { { 11, "ps1", 0.3f, 0.7f } }));
 }
 
 TEST_F (MidiCCMap, FullControllerRefusesAndKeepsTheOldBinding)
