@@ -22,6 +22,10 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
     // Last but the controller map: the preset scan and the start-up preset.
     presetManager.loadAllPresets();
     presetManager.selectPresetByName (startupPresetName);
+
+    // Last: the controller map gets its file and parameters, starts its save timer and loads.
+    ccLearnManager.attach (quillmoor::PresetManager::getUserPresetFolder().getChildFile ("midiCCMap.svd"), parameterState);
+    ccLearnManager.loadFromFile();
 }
 
 PlainSynthAudioProcessor::~PlainSynthAudioProcessor() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LFO.h"
+#include "engine/MidiCCLearnManager.h"
 #include "engine/ParamDefinition.h"
 #include "engine/RealtimeSynthesiser.h"
 #include "presets/PresetManager.h"
@@ -53,6 +54,7 @@ public:
 
     // Members in construction order (destruction runs in reverse).
     juce::String settingsFilePrefix;
+    quillmoor::MidiCCLearnManager ccLearnManager;
     juce::AudioProcessorValueTreeState parameterState;
     quillmoor::PresetManager presetManager { parameterState };
     juce::UndoManager undoManager { 30000, 30 };
@@ -107,7 +109,7 @@ private:
     void prepareChoirRoom (double sampleRate, int samplesPerBlock) {}     // ChoirRoomEffect::prepare
     void prepareDelayChorusReverb (float sampleRate) {}                   // DelayChorusReverbFx::prepare
     void resetDelayChorusReverb() noexcept {}                             // DelayChorusReverbFx::reset
-    void applyMidiControllerMap (juce::MidiBuffer& midi) noexcept {}      // MidiCCLearnManager::processMidiBuffer
+    void applyMidiControllerMap (juce::MidiBuffer& midi) noexcept { ccLearnManager.processMidiBuffer (midi); }
     void applyVoiceCount() noexcept {}                                    // enable voices below "voices"
     void pushVoiceParameters() noexcept {}                                // derived settings into every voice
     void processVocalTract (juce::AudioBuffer<float>& buffer) noexcept {} // tract stage
