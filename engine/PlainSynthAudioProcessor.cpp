@@ -63,11 +63,15 @@ void PlainSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     keyboardState.reset();
     synth.setCurrentPlaybackSampleRate (sampleRate);
     synth.setNoteStealingEnabled (true);
+
+    choirRoom.prepare (sampleRate, samplesPerBlock);
+    delayChorusReverb.prepare ((float) sampleRate);
 }
 
 void PlainSynthAudioProcessor::releaseResources()
 {
     keyboardState.reset();
+    delayChorusReverb.reset();
 }
 
 void PlainSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -75,6 +79,15 @@ void PlainSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     juce::ScopedNoDenormals noDenormals;
     buffer.clear();
     midi.clear();
+
+    // "Choir Room": runs while any of its voices is on.
+    choirRoom.processBlock (buffer, param (ParamRow::choiron2), param (ParamRow::choiron3), param (ParamRow::choiron4),
+                            param (ParamRow::spread), param (ParamRow::tunings), param (ParamRow::wetmix));
+
+    // Delay/chorus/reverb.
+    if (param (ParamRow::fxon) > 0.0f)
+        delayChorusReverb.process (buffer, param (ParamRow::delay), param (ParamRow::regen), param (ParamRow::mod),
+                                   param (ParamRow::shimmer), param (ParamRow::mix));
 }
 
 double PlainSynthAudioProcessor::getTailLengthSeconds() const { return 0.0; }

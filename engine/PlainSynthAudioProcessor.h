@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChoirRoomEffect.h"
+#include "engine/DelayChorusReverbFx.h"
 #include "engine/ParamDefinition.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,6 +70,10 @@ public:
     std::atomic<float> chaosOffsetX { 0.0f }, chaosOffsetY { 0.0f }, variLfoDisplayValue { 0.0f };
     std::atomic<int> pitchWheelValue { 8192 };
     std::atomic<float> lfoDisplayValue { 0.0f }, modRateDisplayValue { 0.0f }, outputPeakLevel { 0.0f };
+
+    // Effect stages.
+    ChoirRoomEffect choirRoom;
+    DelayChorusReverbFx delayChorusReverb;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlainSynthAudioProcessor)
