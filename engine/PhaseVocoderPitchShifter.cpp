@@ -9,8 +9,8 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
 
-// Cheap arctangent of im/re over the full circle; its error (about 0.01 rad) is part
-// of the shifter's sound.
+// Cheap arctangent of im/re over the full circle (within about 0.01 rad); its error
+// is part of the shifter's sound.
 inline float fastAtan2 (float im, float re) noexcept
 {
     const float e = std::abs (im) + 1e-10f;
@@ -69,7 +69,6 @@ void PhaseVocoderPitchShifter::prepare (double newSampleRate)
     frame.fill (0.0f);
     binRe.fill (0.0f);
     binIm.fill (0.0f);
-    binPhase.fill (0.0f);
     lastPhase.fill (0.0f);
     summedPhase.fill (0.0f);
     outputAccumulator.fill (0.0f);

@@ -5,8 +5,10 @@
 #include <array>
 
 // Phase-vocoder pitch shifter of the Choir Room: 1024-point frames, 16-fold overlap
-// (hop 64), output 960 samples behind the input. Bins are moved to (int)(k * ratio)
-// and their measured frequencies scaled by the ratio; bins above the half frame drop.
+// (hop 64). The output queue is read 960 samples behind the input queue; as a frame
+// is only complete one hop later, the copy comes out one frame (1024 samples) late.
+// Bins are moved to (int)(k * ratio) and their measured frequencies scaled by the
+// ratio; bins above the half frame drop.
 class PhaseVocoderPitchShifter
 {
 public:
@@ -25,8 +27,7 @@ public:
     float getRatio() const noexcept { return pitchRatio; }
     bool isReady() const noexcept { return ready; }
 
-    // Takes one input sample and returns the shifted signal, latency samples late
-    // (silence until prepared).
+    // Takes one input sample and returns the shifted signal (silence until prepared).
     float processSample (float input) noexcept;
 
 private:
@@ -38,7 +39,7 @@ private:
 
     std::array<float, frameSize> inputQueue {}, outputQueue {};
     std::array<float, frameSize> frame {};
-    std::array<float, halfFrame + 1> binRe {}, binIm {}, binPhase {};
+    std::array<float, halfFrame + 1> binRe {}, binIm {};
     std::array<float, halfFrame + 1> lastPhase {};
     // Wrapped to +-pi every hop: a running sum would grow until float lost the phase's
     // fraction and the copy went out of tune after some minutes.
