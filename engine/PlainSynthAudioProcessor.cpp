@@ -371,6 +371,19 @@ bool PlainSynthAudioProcessor::silenceBlockAfterPresetLoad (juce::AudioBuffer<fl
     return true;
 }
 
+void PlainSynthAudioProcessor::runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Stores its settings every block; runs while any of its voices is on, else resets softly.
+    choirRoom.processBlock (buffer, param (ParamRow::choiron2), param (ParamRow::choiron3), param (ParamRow::choiron4),
+                            param (ParamRow::spread), param (ParamRow::tunings), param (ParamRow::wetmix));
+}
+
+void PlainSynthAudioProcessor::processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept
+{
+    delayChorusReverb.process (buffer, param (ParamRow::delay), param (ParamRow::regen), param (ParamRow::mod),
+                               param (ParamRow::shimmer), param (ParamRow::mix));
+}
+
 double PlainSynthAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool PlainSynthAudioProcessor::acceptsMidi() const { return true; }
 bool PlainSynthAudioProcessor::producesMidi() const { return false; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ChoirRoomEffect.h"
+#include "engine/DelayChorusReverbFx.h"
 #include "engine/LFO.h"
 #include "engine/MidiCCLearnManager.h"
 #include "engine/ParamDefinition.h"
@@ -80,7 +82,8 @@ public:
     std::atomic<float> chaosOffsetX { 0.0f }, chaosOffsetY { 0.0f }, variLfoDisplayValue { 0.0f };
     juce::dsp::IIR::Filter<float> midEqFilter;
     std::array<juce::dsp::IIR::Filter<float>, 2> outputHighPass;
-    // (Choir Room and delay/chorus/reverb stages go here)
+    ChoirRoomEffect choirRoom;
+    DelayChorusReverbFx delayChorusReverb;
     std::atomic<int> pitchWheelValue { 8192 };
     LFO displayLfo { 44100.0f };
     std::atomic<float> lfoDisplayValue { 0.0f }, modRateDisplayValue { 0.0f }, outputPeakLevel { 0.0f };
@@ -106,15 +109,15 @@ private:
     // place in prepareToPlay, releaseResources and processPiece.
     void prepareVoices (double sampleRate, int samplesPerBlock) {}        // SynthVoice::prepare on each voice
     void prepareVocalTractStage (double sampleRate, int samplesPerBlock) {} // chaos modulators, tract, fricative low-pass
-    void prepareChoirRoom (double sampleRate, int samplesPerBlock) {}     // ChoirRoomEffect::prepare
-    void prepareDelayChorusReverb (float sampleRate) {}                   // DelayChorusReverbFx::prepare
-    void resetDelayChorusReverb() noexcept {}                             // DelayChorusReverbFx::reset
+    void prepareChoirRoom (double sampleRate, int samplesPerBlock) { choirRoom.prepare (sampleRate, samplesPerBlock); }
+    void prepareDelayChorusReverb (float sampleRate) { delayChorusReverb.prepare (sampleRate); }
+    void resetDelayChorusReverb() noexcept { delayChorusReverb.reset(); }
     void applyMidiControllerMap (juce::MidiBuffer& midi) noexcept { ccLearnManager.processMidiBuffer (midi); }
     void applyVoiceCount() noexcept {}                                    // enable voices below "voices"
     void pushVoiceParameters() noexcept {}                                // derived settings into every voice
     void processVocalTract (juce::AudioBuffer<float>& buffer) noexcept {} // tract stage
-    void runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept {}      // Choir Room: settings, process or reset
-    void processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept {} // DelayChorusReverbFx::process
+    void runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept;
+    void processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept;
     // A sounding voice's last LFO value and vibrato rate; false for voices that are not SynthVoices.
     bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept { return false; }
     juce::uint64 presetLoadCount() const noexcept { return presetManager.loadCounter.load(); }
