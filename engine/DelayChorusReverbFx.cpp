@@ -14,87 +14,6 @@ float flushedBelow (float v, float limit) noexcept
 }
 }
 
-//==============================================================================
-uint32_t DelayChorusReverbFx::RandomSource::next() noexcept
-{
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return (uint32_t) ((state * 0x2545f4914f6cdd1dull) >> 33);
-}
-
-DelayChorusReverbFx::RandomLfo::RandomLfo (float sampleRate, RandomSource& source)
-    : random (source)
-{
-    prepare (sampleRate);
-}
-
-void DelayChorusReverbFx::RandomLfo::prepare (float sampleRate) noexcept
-{
-    walkRate = sampleRate > 0.0f ? sampleRate : 44100.0f;
-    updateSmoothing();
-}
-
-void DelayChorusReverbFx::RandomLfo::setRate (float hz) noexcept
-{
-    rateBase = 0.5f * hz;
-    rateSpread = 1.5f * hz;
-    updateSmoothing();
-}
-
-void DelayChorusReverbFx::RandomLfo::updateSmoothing() noexcept
-{
-    const double corner = rateSpread < 0.1f ? 0.1 : std::min ((double) walkRate / 8.0, (double) rateSpread);
-    smoothing = (2.0 * pi / walkRate) * corner;
-}
-
-float DelayChorusReverbFx::RandomLfo::draw() noexcept
-{
-    return (float) random.next() / 2147483648.0f;
-}
-
-float DelayChorusReverbFx::RandomLfo::getNextSample() noexcept
-{
-    if (rising != wasRising)
-    {
-        const float u1 = draw();
-        const float u2 = draw();
-        const float u3 = draw();
-        const float u4 = draw();
-        upperBound = 0.1f + 0.9f * u3;
-        lowerBound = -(0.1f + 0.9f * u4);
-        upStep = 2.0f * (rateBase + rateSpread * u1) / walkRate;
-        downStep = 2.0f * (rateBase + rateSpread * u2) / walkRate;
-    }
-
-    if (rising)
-    {
-        position += upStep;
-        wasRising = true;
-        if (position >= upperBound)
-        {
-            rising = false;
-            position -= downStep;
-            wasRising = false;
-        }
-    }
-    else
-    {
-        position -= downStep;
-        wasRising = false;
-    }
-
-    if (position <= lowerBound)
-        rising = true;
-
-    const double out = smoothed + smoothing * previousDifference;
-    previousDifference = position - smoothed;
-    smoothed = std::abs (out) <= 1e-9 ? 0.0 : out;
-
-    return std::clamp (1.2f * (float) out, -1.0f, 1.0f);
-}
-
-//==============================================================================
 DelayChorusReverbFx::DelayChorusReverbFx()
     : shimmerLineA ((size_t) shimmerLineSize, 0.0f),
       shimmerLineB ((size_t) shimmerLineSize, 0.0f)
@@ -119,8 +38,13 @@ void DelayChorusReverbFx::prepare (float newSampleRate)
     delayLineA = std::make_unique<FxDelayLine> (lineSize);
     delayLineB = std::make_unique<FxDelayLine> (lineSize);
 
-    lfoA = std::make_unique<RandomLfo> (fs, random);
-    lfoB = std::make_unique<RandomLfo> (fs, random);
+    for (auto* lfo : { &lfoA, &lfoB })
+    {
+        *lfo = std::make_unique<LFO> (fs);
+        (*lfo)->prepare (fs);
+        (*lfo)->setWaveform (LFO::Waveform::random);
+        (*lfo)->randomWalk.useGenerator (&random);
+    }
     lfoA->setRate (0.5f);
     lfoB->setRate (1.2f);
 

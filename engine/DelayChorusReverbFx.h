@@ -1,11 +1,12 @@
 #pragma once
 
 #include "engine/FxDelayLine.h"
+#include "engine/LFO.h"
+#include "engine/RandomGenerator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,48 +35,14 @@ public:
     static constexpr int shimmerLineSize = 1 << 18;
 
 private:
-    // Uniform 31-bit integers for the random walks; fixed start, never reseeded.
-    class RandomSource
-    {
-    public:
-        uint32_t next() noexcept;
-
-    private:
-        uint64_t state = 0x9e3779b97f4a7c15ull;
-    };
-
-    // The random shape of the synthesiser's LFO: a bounded random walk whose speed and
-    // turning points are drawn anew at every rise, smoothed and scaled by 1.2.
-    class RandomLfo
-    {
-    public:
-        RandomLfo (float sampleRate, RandomSource& source);
-        void prepare (float sampleRate) noexcept;
-        void setRate (float hz) noexcept;
-        float getNextSample() noexcept;
-
-    private:
-        void updateSmoothing() noexcept;
-        float draw() noexcept;
-
-        RandomSource& random;
-        float walkRate = 48000.0f;
-        float upStep = 0.1f, downStep = 0.1f;
-        float rateBase = 0.5f, rateSpread = 1.5f;
-        float position = 0.0f;
-        float upperBound = 1.0f, lowerBound = -1.0f;
-        bool rising = true, wasRising = false;
-        double smoothed = 0.0;
-        double smoothing = 2.0 * 3.141592653589793 / 48000.0 * 1.5;
-        double previousDifference = 0.0;
-    };
-
     void setBlockParameters (float delay, float regen, float mod, float shimmer, float mix) noexcept;
     float readShimmerTap (const std::vector<float>& line, double phase) const noexcept;
 
     std::unique_ptr<FxDelayLine> delayLineA, delayLineB;
-    RandomSource random;
-    std::unique_ptr<RandomLfo> lfoA, lfoB;
+    // One stream for both walks (each turn of one moves the other's draws); it
+    // outlives the LFOs that prepare rebuilds.
+    RandomGenerator random;
+    std::unique_ptr<LFO> lfoA, lfoB;
 
     juce::Reverb reverb;
     juce::dsp::IIR::Filter<float> reverbHighPassA, reverbHighPassB;

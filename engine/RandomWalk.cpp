@@ -9,10 +9,11 @@ float RandomWalk::getNextSample() noexcept
     // at the upper bound draws nothing.
     if (rising != wasRising)
     {
-        const float u1 = random.nextUnit();
-        const float u2 = random.nextUnit();
-        const float u3 = random.nextUnit();
-        const float u4 = random.nextUnit();
+        RandomGenerator& generator = sharedGenerator != nullptr ? *sharedGenerator : random;
+        const float u1 = generator.nextUnit();
+        const float u2 = generator.nextUnit();
+        const float u3 = generator.nextUnit();
+        const float u4 = generator.nextUnit();
         upperBound = 0.1f + 0.9f * u3;
         lowerBound = -(0.1f + 0.9f * u4);
         upStep = 2.0f * (rateBase + rateSpread * u1) / sampleRate;

@@ -11,6 +11,10 @@ class RandomWalk
 public:
     float getNextSample() noexcept;
 
+    // Draws from another generator from now on (nullptr: back to its own), so that
+    // walks of one thread can share one stream. The generator must outlive the walk.
+    void useGenerator (RandomGenerator* shared) noexcept { sharedGenerator = shared; }
+
     // Sample rate and its reciprocal.
     void setSampleRate (float newSampleRate) noexcept;
 
@@ -31,4 +35,7 @@ public:
 
     // Owned by the walk: a walk lives on one thread, and so does its generator.
     RandomGenerator random;
+
+private:
+    RandomGenerator* sharedGenerator = nullptr;
 };

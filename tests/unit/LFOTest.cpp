@@ -212,6 +212,31 @@ TEST (RandomWalk, DrawsFromItsOwnGeneratorNotTheCLibrary)
     EXPECT_GT (differing, 40000);
 }
 
+TEST (RandomWalk, WalksSharingAGeneratorDrawFromOneStreamInTurn)
+{
+    RandomGenerator shared (77), reference (77);
+    RandomWalk a, b;
+    const RandomGenerator ownBefore = a.random;
+    a.useGenerator (&shared);
+    b.useGenerator (&shared);
+
+    // Each first step draws u1..u4; the bounds come from u3 and u4.
+    a.getNextSample();
+    b.getNextSample();
+    float u[8];
+    for (auto& value : u)
+        value = reference.nextUnit();
+    EXPECT_FLOAT_EQ (a.upperBound, 0.1f + 0.9f * u[2]);
+    EXPECT_FLOAT_EQ (a.lowerBound, -(0.1f + 0.9f * u[3]));
+    EXPECT_FLOAT_EQ (b.upperBound, 0.1f + 0.9f * u[6]);
+    EXPECT_FLOAT_EQ (b.lowerBound, -(0.1f + 0.9f * u[7]));
+    EXPECT_EQ (shared.nextInt31(), reference.nextInt31());
+
+    // The walk's own generator was left alone.
+    RandomGenerator ownNow = a.random, expected = ownBefore;
+    EXPECT_EQ (ownNow.nextInt31(), expected.nextInt31());
+}
+
 TEST (RandomWalk, TurnsBetweenBoundsItDrawsAtEachRise)
 {
     RandomWalk walk;
