@@ -12,22 +12,30 @@ ChaosLfo::ChaosLfo() noexcept
 
 void ChaosLfo::reset() noexcept
 {
-    randomWalk.restart();
-    logisticMap.value = 0.5f;
+    // The walk starts a new rise at 0 with an empty smoother; its speeds and bounds stay.
+    randomWalk.rising = true;
+    randomWalk.wasRising = false;
+    randomWalk.position = 0.0f;
+    randomWalk.smoothed = 0.0;
+    randomWalk.previousDifference = 0.0;
+    logisticMap.x = 0.5f;
     logisticMap.stepCounter = 0;
-    logisticMap.growth = resetGrowth;
+    logisticMap.r = resetGrowth;
 }
 
 void ChaosLfo::prepare (float sampleRate) noexcept
 {
     reset();
     randomWalk.setSampleRate (sampleRate);
+    randomWalk.updateSmoothingCoefficient();
     logisticMap.sampleRate = sampleRate;
 }
 
 void ChaosLfo::setRate (float rateHz) noexcept
 {
-    randomWalk.setSpeed (rateHz * lowFactor, rateHz * highFactor - rateHz * lowFactor);
+    randomWalk.rateBase = rateHz * lowFactor;
+    randomWalk.rateSpread = rateHz * highFactor - rateHz * lowFactor;
+    randomWalk.updateSmoothingCoefficient();
     logisticMap.setRate (rateHz);
 }
 
@@ -38,7 +46,7 @@ void ChaosLfo::setMu (float mu) noexcept
     highFactor = (float) std::pow (base, semitones);
     const float g = 0.36f * mu + 0.62f;
     if (g > 0.0f)
-        logisticMap.growth = g * 0.4999001f + 3.5f;
+        logisticMap.r = g * 0.4999001f + 3.5f;
 }
 
 float ChaosLfo::getNextSample() noexcept

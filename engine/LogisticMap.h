@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-// The logistic map x -> r x (1 - x), advanced once every period + 1 samples and held
-// in between.
+// x <- r * x * (1 - x), held for period + 1 samples between updates.
 class LogisticMap
 {
 public:
@@ -12,8 +11,8 @@ public:
     // Updates per second; a rate that is not above 0 becomes 0.01.
     void setRate (float newRate) noexcept;
 
-    float growth = 0.0f;
-    float value = 0.5f;
+    float r = 0.0f;
+    float x = 0.5f;
     float rate = 1.0f;
     int64_t period = 0;
     float sampleRate = 44100.0f;

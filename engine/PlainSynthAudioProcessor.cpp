@@ -14,6 +14,20 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
 
     for (int r = 0; r < numParams; ++r)
         paramValues[(size_t) r] = parameterState.getRawParameterValue (paramDefinitions[(size_t) r].id);
+
+    // Second-order filters from the start, so that no block ever resizes a filter's state.
+    makeOutputFilters (getSampleRate());
+    // A block that comes before any preparation must not find the tract without segments.
+    vocalTract.prepare (getSampleRate(), getBlockSize());
+    pieceMidi.ensureSize (pieceMidiCapacity);
+
+    // Last but the controller map: the preset scan and the start-up preset.
+    presetManager.loadAllPresets();
+    presetManager.selectPresetByName (startupPresetName);
+
+    // Last: the controller map gets its file and parameters, starts its save timer and loads.
+    ccLearnManager.attach (quillmoor::PresetManager::getUserPresetFolder().getChildFile ("midiCCMap.svd"), parameterState);
+    ccLearnManager.loadFromFile();
 }
 
 PlainSynthAudioProcessor::~PlainSynthAudioProcessor() = default;
@@ -59,106 +73,307 @@ const juce::String PlainSynthAudioProcessor::getName() const { return "Brenvale"
 
 void PlainSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    const auto f = (float) sampleRate;
+
     setPlayConfigDetails (0, 2, sampleRate, samplesPerBlock);
     keyboardState.reset();
     synth.setCurrentPlaybackSampleRate (sampleRate);
     synth.setNoteStealingEnabled (true);
-    prepareVocalTract (sampleRate, samplesPerBlock);
+    prepareVoices (sampleRate, samplesPerBlock);
+    prepareVocalTractStage (sampleRate, samplesPerBlock);
+
+    variLfo.prepare (f);
+    variLfo.setWaveform (LFO::Waveform::sine);
+
+    makeOutputFilters (sampleRate);
+
+    prepareChoirRoom (sampleRate, samplesPerBlock);
+    prepareDelayChorusReverb (f);
+    displayLfo.prepare (f);
+
+    const auto scopeLength = (int) (sampleRate * 0.0625);
+    if (scopeBuffer.getNumChannels() != 1 || scopeBuffer.getNumSamples() != scopeLength)
+    {
+        const juce::ScopedLock lock (scopeLock);
+        scopeBuffer.setSize (1, scopeLength);
+    }
+
+    maxPieceSize = juce::jmax (1, samplesPerBlock);
+    pieceMidi.ensureSize (pieceMidiCapacity);
+}
+
+void PlainSynthAudioProcessor::makeOutputFilters (double sampleRate)
+{
+    // The shelf is built from the current settings: a neutral placeholder here would
+    // be an all-zero filter and silence the first block after every preparation.
+    midEqFilter.reset();
+    midEqFilter.coefficients = new juce::dsp::IIR::Coefficients<float> (midEqShelf (sampleRate));
+    midEqFilter.reset();
+
+    for (auto& filter : outputHighPass)
+    {
+        filter.reset();
+        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 40.0f,
+                                                                                 juce::MathConstants<float>::sqrt2 * 0.5f);
+        filter.reset();
+    }
+}
+
+std::array<float, 6> PlainSynthAudioProcessor::midEqShelf (double sampleRate) const noexcept
+{
+    // The cut-off stays below Nyquist whatever rate the host picks.
+    const float hz = juce::jmin (param (ParamRow::midhz), (float) sampleRate * 0.45f);
+    const float q = juce::jmax (param (ParamRow::midq), 0.4f);
+    const float gain = juce::Decibels::decibelsToGain (param (ParamRow::mideq));
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, hz, q, gain);
 }
 
 void PlainSynthAudioProcessor::releaseResources()
 {
     keyboardState.reset();
+    resetDelayChorusReverb();
 }
 
 void PlainSynthAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+
+    const int n = buffer.getNumSamples();
+    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels() && ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    // The voices write both channels; anything but stereo gets silence.
+    if (buffer.getNumChannels() < 2)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    float peak = 0.0f;
+
+    if (n <= maxPieceSize)
+    {
+        peak = processPiece (buffer, midi);
+    }
+    else
+    {
+        // Longer than prepared: the stages see pieces they were sized for, each with
+        // its share of the events moved to the piece's own time.
+        for (int start = 0; start < n; start += maxPieceSize)
+        {
+            const int length = juce::jmin (maxPieceSize, n - start);
+            const bool lastPiece = start + length >= n;
+
+            pieceMidi.clear();
+            for (const auto event : midi)
+            {
+                const int pos = juce::jmax (0, event.samplePosition);
+                if (pos >= start && (pos < start + length || lastPiece))
+                    pieceMidi.addEvent (event.data, event.numBytes, pos - start);
+            }
+
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+            peak = juce::jmax (peak, processPiece (piece, pieceMidi));
+        }
+        midi.clear();
+    }
+
+    outputPeakLevel.store (peak);
+    silenceBlockAfterPresetLoad (buffer, presetLoadCount());
+}
+
+float PlainSynthAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const int n = buffer.getNumSamples();
+
+    applyMidiControllerMap (midi);
+    applyVoiceCount();
+    pushVoiceParameters();
+
+    // The on-screen keyboard's notes wait for a block that has samples to place them in.
+    if (n > 0)
+        keyboardState.processNextMidiBuffer (midi, 0, n, true);
+
+    handleRestartsAndPedals (midi);
+
+    synth.renderNextBlock (buffer, midi, 0, n);
     midi.clear();
-    applyVocalTract (buffer);
+
+    captureScope (buffer);
+
+    if (param (ParamRow::physimouth) >= 0.5f && n > 0)
+        processVocalTract (buffer);
+
+    processMidEq (buffer);
+
+    if (n > 0)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    runChoirRoom (buffer);
+
+    if (param (ParamRow::fxon) > 0.0f)
+        processDelayChorusReverb (buffer);
+
+    const float peak = highPassPeakAndClip (buffer);
+    publishDisplayValues (n);
+    return peak;
 }
 
-double PlainSynthAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool PlainSynthAudioProcessor::acceptsMidi() const { return true; }
-bool PlainSynthAudioProcessor::producesMidi() const { return false; }
-bool PlainSynthAudioProcessor::supportsMPE() const { return false; }
-bool PlainSynthAudioProcessor::isMidiEffect() const { return false; }
-
-juce::AudioProcessorEditor* PlainSynthAudioProcessor::createEditor()
+void PlainSynthAudioProcessor::handleRestartsAndPedals (const juce::MidiBuffer& midi) noexcept
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    // Pedals take effect from the start of the block; the synthesiser sees these
+    // messages again while it renders.
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const auto status = event.data[0] & 0xf0;
+        const int channel = (event.data[0] & 0x0f) + 1;
+
+        if (status == 0x90 && event.data[2] > 0)
+        {
+            displayLfo.restart();
+        }
+        else if (status == 0xb0)
+        {
+            const int controller = event.data[1];
+            const bool down = event.data[2] >= 64;
+
+            if (controller == 121)
+            {
+                pitchWheelValue.store (8192);
+                for (int i = 0; i < synth.getNumVoices(); ++i)
+                    if (auto* voice = synth.getVoice (i))
+                        voice->pitchWheelMoved (8192);
+            }
+            else if (controller == 66)
+            {
+                synth.handleSostenutoPedal (channel, down);
+            }
+            else if (controller == 64)
+            {
+                synth.handleSustainPedal (channel, down);
+            }
+        }
+    }
 }
 
-bool PlainSynthAudioProcessor::hasEditor() const { return true; }
-int PlainSynthAudioProcessor::getNumPrograms() { return 1; }
-int PlainSynthAudioProcessor::getCurrentProgram() { return 0; }
-
-void PlainSynthAudioProcessor::setCurrentProgram (int)
+void PlainSynthAudioProcessor::captureScope (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    updateHostDisplay();
+    // The editor copies the buffer under this lock; the audio thread never waits
+    // for it and skips the capture instead.
+    const juce::ScopedTryLock lock (scopeLock);
+    if (! lock.isLocked())
+        return;
+
+    const int n = buffer.getNumSamples();
+    scopeBufferFull.store (false);
+
+    if (scopeWritePosition + n > scopeBuffer.getNumSamples())
+    {
+        scopeWritePosition = 0;
+        scopeBufferFull.store (true);
+        return;
+    }
+
+    if (n > 0)
+        scopeBuffer.copyFrom (0, scopeWritePosition, buffer, 0, 0, n);
+    scopeWritePosition += n;
 }
 
-const juce::String PlainSynthAudioProcessor::getProgramName (int)
+namespace
 {
-    const juce::SpinLock::ScopedLockType lock (programNameLock);
-    return programName;
+    void filterInPlace (juce::dsp::IIR::Filter<float>& filter, float* data, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            data[i] = filter.processSample (data[i]);
+
+        filter.snapToZero();
+
+        // A non-finite sample would poison the state for good; start it afresh.
+        if (n > 0 && ! std::isfinite (data[n - 1]))
+            filter.reset();
+    }
 }
 
-void PlainSynthAudioProcessor::changeProgramName (int, const juce::String& newName)
+void PlainSynthAudioProcessor::processMidEq (juce::AudioBuffer<float>& buffer) noexcept
 {
-    juce::String replacement (newName);
-    const juce::SpinLock::ScopedLockType lock (programNameLock);
-    programName.swapWith (replacement);
+    if (param (ParamRow::mideq) == 0.0f)
+        return;
+
+    filterInPlace (midEqFilter, buffer.getWritePointer (0), buffer.getNumSamples());
+
+    // Next block's coefficients, written into the existing storage.
+    *midEqFilter.coefficients = midEqShelf (getSampleRate());
 }
 
-void PlainSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+float PlainSynthAudioProcessor::highPassPeakAndClip (juce::AudioBuffer<float>& buffer) noexcept
 {
-    destData.reset();
+    const int n = buffer.getNumSamples();
+
+    for (int ch = 0; ch < 2; ++ch)
+        filterInPlace (outputHighPass[(size_t) ch], buffer.getWritePointer (ch), n);
+
+    float peak = 0.0f;
+    const auto* out = buffer.getReadPointer (0);
+    for (int i = 0; i < n; ++i)
+        peak = juce::jmax (peak, std::abs (out[i]));
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            data[i] = std::isnan (data[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, data[i]);
+    }
+
+    return peak;
 }
 
-void PlainSynthAudioProcessor::setStateInformation (const void*, int) {}
-
-const juce::String PlainSynthAudioProcessor::getInputChannelName (int channelIndex) const
+void PlainSynthAudioProcessor::publishDisplayValues (int numSamples) noexcept
 {
-    return juce::String (channelIndex + 1);
+    displayLfo.setRate (0.1f * std::pow (100.0f, param (ParamRow::lforate)));
+    const int k = (int) (param (ParamRow::lfowave) * 4.0f) - 1;
+    const bool lfoOn = k >= 0 && k <= 3;
+    if (lfoOn)
+        displayLfo.setWaveform (lfoChoiceShapes[(size_t) k]);
+
+    // Nothing changes a voice between here and the next render, so the first
+    // sounding voice is the same for every sample of the block.
+    float voiceLfo = 0.0f, voiceRate = 6.0f;
+    bool voiceSounding = false;
+    for (int i = 0; i < synth.getNumVoices() && ! voiceSounding; ++i)
+        if (auto* voice = synth.getVoice (i); voice != nullptr && voice->isVoiceActive())
+            voiceSounding = voiceDisplayValues (*voice, voiceLfo, voiceRate);
+
+    float lfoValue = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        lfoValue = displayLfo.getNextSample();
+
+    if (numSamples <= 0)
+        return;
+
+    if (voiceSounding)
+        lfoValue = voiceLfo;
+
+    lfoDisplayValue.store (lfoOn ? lfoValue : 0.0f);
+    modRateDisplayValue.store (voiceSounding ? voiceRate : 6.0f);
 }
 
-const juce::String PlainSynthAudioProcessor::getOutputChannelName (int channelIndex) const
+bool PlainSynthAudioProcessor::silenceBlockAfterPresetLoad (juce::AudioBuffer<float>& buffer,
+                                                            juce::uint64 loadCount) noexcept
 {
-    return juce::String (channelIndex + 1);
+    if (loadCount <= lastPresetLoadCount)
+        return false;
+
+    lastPresetLoadCount = loadCount;
+    resetDelayChorusReverb();
+    buffer.clear();
+    return true;
 }
 
-// ---- vocal tract stage ----
-
-PlainSynthAudioProcessor::SineLfoStandIn::SineLfoStandIn (float newSampleRate)
-    : sampleRate (newSampleRate),
-      phaseIncrement ((juce::int32) (256.0f / newSampleRate * 16777216.0f))
-{
-    for (size_t i = 0; i < 256; ++i)
-        table[i] = std::sin (juce::MathConstants<float>::twoPi * (float) i / 256.0f);
-    table[256] = std::sin (juce::MathConstants<float>::twoPi);
-}
-
-void PlainSynthAudioProcessor::SineLfoStandIn::prepare (float newSampleRate) noexcept
-{
-    sampleRate = newSampleRate > 0.0f ? newSampleRate : 44100.0f;
-}
-
-void PlainSynthAudioProcessor::SineLfoStandIn::setRate (float rateHz) noexcept
-{
-    phaseIncrement = (juce::int32) (rateHz * 256.0f / sampleRate * 16777216.0f);
-}
-
-float PlainSynthAudioProcessor::SineLfoStandIn::getNextSample() noexcept
-{
-    const auto i = (size_t) (phase >> 24);
-    const float f = (float) (phase & 0xffffffu) * (1.0f / 16777216.0f);
-    phase += (juce::uint32) phaseIncrement;
-    return (1.0f - f) * table[i] + f * table[i + 1];
-}
-
-void PlainSynthAudioProcessor::prepareVocalTract (double sampleRate, int samplesPerBlock)
+void PlainSynthAudioProcessor::prepareVocalTractStage (double sampleRate, int samplesPerBlock)
 {
     const float f = (float) sampleRate;
     chaosLfoX.prepare (f);
@@ -167,17 +382,9 @@ void PlainSynthAudioProcessor::prepareVocalTract (double sampleRate, int samples
     // 2600 Hz: the breath noise above it becomes the fricative.
     fricativeLowPass.coefficient = (float) (1.0 - std::exp (-16336.2822265625 / sampleRate));
     fricativeLowPass.state = 0.0f;
-    variLfo.prepare (f);
-    variLfo.setWaveform (TongueLfo::Waveform::sine);
 }
 
-void PlainSynthAudioProcessor::applyVocalTract (juce::AudioBuffer<float>& buffer)
-{
-    if (param (ParamRow::physimouth) >= 0.5f && buffer.getNumSamples() > 0)
-        processVocalTract (buffer);
-}
-
-void PlainSynthAudioProcessor::processVocalTract (juce::AudioBuffer<float>& buffer)
+void PlainSynthAudioProcessor::processVocalTract (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
     const float blockLength = (float) n;
@@ -204,10 +411,17 @@ void PlainSynthAudioProcessor::processVocalTract (juce::AudioBuffer<float>& buff
         x[j] = 0.25f * (o1 + o2 + fricativeGain * hiss);
     }
 
+    // A non-finite sample from the voices would ring in the waves for good; start them afresh.
+    if (! std::isfinite (x[n - 1]))
+    {
+        vocalTract.clearWaves();
+        lp.state = lp.previous = lp.beforePrevious = 0.0f;
+    }
+
     updateVocalTractShape (n);
 }
 
-void PlainSynthAudioProcessor::updateVocalTractShape (int numSamples)
+void PlainSynthAudioProcessor::updateVocalTractShape (int numSamples) noexcept
 {
     auto& vt = vocalTract;
     const int segments = vt.numSegments;
@@ -350,4 +564,88 @@ void PlainSynthAudioProcessor::updateVocalTractShape (int numSamples)
     vt.updateReflections();
 }
 
-// ---- end of vocal tract stage ----
+void PlainSynthAudioProcessor::runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Stores its settings every block; runs while any of its voices is on, else resets softly.
+    choirRoom.processBlock (buffer, param (ParamRow::choiron2), param (ParamRow::choiron3), param (ParamRow::choiron4),
+                            param (ParamRow::spread), param (ParamRow::tunings), param (ParamRow::wetmix));
+}
+
+void PlainSynthAudioProcessor::processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept
+{
+    delayChorusReverb.process (buffer, param (ParamRow::delay), param (ParamRow::regen), param (ParamRow::mod),
+                               param (ParamRow::shimmer), param (ParamRow::mix));
+}
+
+double PlainSynthAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PlainSynthAudioProcessor::acceptsMidi() const { return true; }
+bool PlainSynthAudioProcessor::producesMidi() const { return false; }
+bool PlainSynthAudioProcessor::supportsMPE() const { return false; }
+bool PlainSynthAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* PlainSynthAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PlainSynthAudioProcessor::hasEditor() const { return true; }
+int PlainSynthAudioProcessor::getNumPrograms() { return 1; }
+int PlainSynthAudioProcessor::getCurrentProgram() { return 0; }
+
+void PlainSynthAudioProcessor::setCurrentProgram (int)
+{
+    updateHostDisplay();
+}
+
+const juce::String PlainSynthAudioProcessor::getProgramName (int)
+{
+    const juce::SpinLock::ScopedLockType lock (programNameLock);
+    return programName;
+}
+
+void PlainSynthAudioProcessor::changeProgramName (int, const juce::String& newName)
+{
+    juce::String replacement (newName);
+    const juce::SpinLock::ScopedLockType lock (programNameLock);
+    programName.swapWith (replacement);
+}
+
+// The state block: "VC2!", the little-endian byte count N of the XML text, the parameter
+// state tree as one line of XML, and a zero byte.
+void PlainSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    if (auto xml = parameterState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+// A block that is too short, has another magic, a length below 1 or text that is not XML
+// changes nothing.
+void PlainSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // Any root name is read; the state keeps its own type, which presets are written with.
+    xml->setTagName (parameterState.state.getType().toString());
+    const auto restored = juce::ValueTree::fromXml (*xml);
+    if (! restored.isValid())
+        return;
+
+    parameterState.replaceState (restored);
+    presetManager.adoptRestoredState (restored);
+}
+
+const juce::String PlainSynthAudioProcessor::getInputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+const juce::String PlainSynthAudioProcessor::getOutputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}

@@ -1,8 +1,14 @@
 #pragma once
 
 #include "engine/ChaosLfo.h"
+#include "engine/ChoirRoomEffect.h"
+#include "engine/DelayChorusReverbFx.h"
+#include "engine/LFO.h"
+#include "engine/MidiCCLearnManager.h"
 #include "engine/ParamDefinition.h"
+#include "engine/RealtimeSynthesiser.h"
 #include "engine/VocalTract.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -44,12 +50,17 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    // The preset selected when an instance starts.
+    static constexpr const char* startupPresetName = "chorused ah vibrato";
+
     // Plain value of a table row, read lock-free.
     float param (int row) const noexcept { return paramValues[(size_t) row]->load (std::memory_order_relaxed); }
 
     // Members in construction order (destruction runs in reverse).
     juce::String settingsFilePrefix;
+    quillmoor::MidiCCLearnManager ccLearnManager;
     juce::AudioProcessorValueTreeState parameterState;
+    quillmoor::PresetManager presetManager { parameterState };
     juce::UndoManager undoManager { 30000, 30 };
     juce::ValueTree pluginState { "PluginState" };
     std::array<std::atomic<float>*, numParams> paramValues {};
@@ -62,31 +73,15 @@ public:
     juce::uint64 lastPresetLoadCount = 0;
     juce::CriticalSection scopeLock;
     juce::MidiKeyboardState keyboardState;
-    juce::Synthesiser synth;
+    RealtimeSynthesiser synth;
     int appliedVoiceCount = 0;
     juce::AudioBuffer<float> scopeBuffer { 1, 3000 };
     int scopeWritePosition = 0;
     std::atomic<bool> scopeBufferFull { false };
-
-    // ---- vocal tract stage ----
-    // Stand-in for the LFO class until it is merged: then TongueLfo becomes LFO and this goes.
-    class SineLfoStandIn
-    {
-    public:
-        enum Waveform { sine = 1 };
-        explicit SineLfoStandIn (float newSampleRate);
-        void prepare (float newSampleRate) noexcept;
-        void setWaveform (Waveform) noexcept {}
-        void setRate (float rateHz) noexcept;
-        float getNextSample() noexcept;
-
-    private:
-        float sampleRate;
-        juce::uint32 phase = 0;
-        juce::int32 phaseIncrement;
-        std::array<float, 257> table;
-    };
-    using TongueLfo = SineLfoStandIn;
+    VocalTract vocalTract { 44 };
+    float vowelPadX = 0.0f, vowelPadY = 0.0f;
+    ChaosLfo chaosLfoX, chaosLfoY;
+    LFO variLfo { 44100.0f };
 
     // One-pole low-pass of the breath noise; its high-passed rest feeds the fricative.
     struct FricativeLowPass
@@ -94,28 +89,60 @@ public:
         float state = 0.0f, coefficient = 0.15f;
         float previous = 0.0f, beforePrevious = 0.0f; // the last two high-passed samples
     };
-
-    VocalTract vocalTract { 44 };
-    float vowelPadX = 0.0f, vowelPadY = 0.0f;
-    ChaosLfo chaosLfoX, chaosLfoY;
-    TongueLfo variLfo { 44100.0f };
     FricativeLowPass fricativeLowPass;
-    // ---- end of vocal tract stage ----
 
     std::atomic<float> chaosOffsetX { 0.0f }, chaosOffsetY { 0.0f }, variLfoDisplayValue { 0.0f };
+    juce::dsp::IIR::Filter<float> midEqFilter;
+    std::array<juce::dsp::IIR::Filter<float>, 2> outputHighPass;
+    ChoirRoomEffect choirRoom;
+    DelayChorusReverbFx delayChorusReverb;
     std::atomic<int> pitchWheelValue { 8192 };
+    LFO displayLfo { 44100.0f };
     std::atomic<float> lfoDisplayValue { 0.0f }, modRateDisplayValue { 0.0f }, outputPeakLevel { 0.0f };
 
-private:
-    // ---- vocal tract stage ----
-    void prepareVocalTract (double sampleRate, int samplesPerBlock);
-    // Runs the stage when "physimouth" is on and the block has samples.
-    void applyVocalTract (juce::AudioBuffer<float>& buffer);
-    // Channel 0 through the tract with the fricative noise of channel 1, then the next shape.
-    void processVocalTract (juce::AudioBuffer<float>& buffer);
-    void updateVocalTractShape (int numSamples);
-    friend struct VocalTractStageAccess;
-    // ---- end of vocal tract stage ----
+    // Last step of every block: when the preset load count has moved on since the
+    // last block, the block is silenced and the delay/chorus/reverb tails cleared.
+    // Returns true when it silenced the block.
+    bool silenceBlockAfterPresetLoad (juce::AudioBuffer<float>& buffer, juce::uint64 presetLoadCount) noexcept;
 
+private:
+    // The chain from the controller map to the display values over one piece of
+    // at most maxPieceSize samples; returns the piece's output peak.
+    float processPiece (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    void handleRestartsAndPedals (const juce::MidiBuffer& midi) noexcept;
+    void captureScope (const juce::AudioBuffer<float>& buffer) noexcept;
+    void processMidEq (juce::AudioBuffer<float>& buffer) noexcept;
+    float highPassPeakAndClip (juce::AudioBuffer<float>& buffer) noexcept;
+    void publishDisplayValues (int numSamples) noexcept;
+    std::array<float, 6> midEqShelf (double sampleRate) const noexcept;
+    void makeOutputFilters (double sampleRate);
+
+    // Stage hooks: each stage whose class arrives later is one call here, in its
+    // place in prepareToPlay, releaseResources and processPiece.
+    void prepareVoices (double sampleRate, int samplesPerBlock) {}        // SynthVoice::prepare on each voice
+    void prepareVocalTractStage (double sampleRate, int samplesPerBlock); // chaos modulators, tract, fricative low-pass
+    void prepareChoirRoom (double sampleRate, int samplesPerBlock) { choirRoom.prepare (sampleRate, samplesPerBlock); }
+    void prepareDelayChorusReverb (float sampleRate) { delayChorusReverb.prepare (sampleRate); }
+    void resetDelayChorusReverb() noexcept { delayChorusReverb.reset(); }
+    void applyMidiControllerMap (juce::MidiBuffer& midi) noexcept { ccLearnManager.processMidiBuffer (midi); }
+    void applyVoiceCount() noexcept {}                                    // enable voices below "voices"
+    void pushVoiceParameters() noexcept {}                                // derived settings into every voice
+    // Channel 0 through the tract with the fricative noise of channel 1, then the next shape.
+    void processVocalTract (juce::AudioBuffer<float>& buffer) noexcept;
+    void updateVocalTractShape (int numSamples) noexcept;
+    void runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept;
+    void processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept;
+    // A sounding voice's last LFO value and vibrato rate; false for voices that are not SynthVoices.
+    bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept { return false; }
+    juce::uint64 presetLoadCount() const noexcept { return presetManager.loadCounter.load(); }
+
+    // Largest piece the stages were prepared for; longer host blocks run in pieces.
+    int maxPieceSize = 512;
+    static constexpr size_t pieceMidiCapacity = 8192;
+    juce::MidiBuffer pieceMidi;
+
+    friend struct VocalTractStageAccess;
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlainSynthAudioProcessor)
 };

@@ -1,39 +1,41 @@
 #pragma once
 
-#include <cstdint>
+#include "engine/RandomGenerator.h"
 
-// A wandering value that rises and falls between bounds drawn anew for every rise,
-// at speeds drawn anew with the bounds, followed by a light smoother. All walks of a
-// thread draw from that thread's own generator, so walks on one thread decorrelate.
+// A position that rises and falls between bounds drawn anew at every rise, at
+// speeds drawn from a base and a spread, followed by a smoother. The random LFO
+// shape and the chaos modulation are built on it. Its owner sets the fields
+// directly where a setting has no operation of its own.
 class RandomWalk
 {
 public:
     float getNextSample() noexcept;
 
-    // Sample rate with its reciprocal; the smoother follows.
+    // Draws from another generator from now on (nullptr: back to its own), so that
+    // walks of one thread can share one stream. The generator must outlive the walk.
+    void useGenerator (RandomGenerator* shared) noexcept { sharedGenerator = shared; }
+
+    // Sample rate and its reciprocal.
     void setSampleRate (float newSampleRate) noexcept;
 
-    // Speeds (position units per second are 2 * (base + spread * u)); the smoother follows.
-    void setSpeed (float base, float spread) noexcept;
-
-    // Smoothing coefficient from the current spread and sample rate.
-    void updateSmoothing() noexcept;
-
-    // Back to the start of a rise at position 0 with an empty smoother.
-    void restart() noexcept;
-
-    // The calling thread's generator: a uniform integer in 0 .. 2^31 - 1.
-    static uint32_t nextRandom() noexcept;
-    static void seedThisThread (uint64_t seed) noexcept;
+    // Smoothing coefficient (2 pi / sampleRate) * c, c = 0.1 while the spread is
+    // below 0.1, else min (sampleRate / 8, spread).
+    void updateSmoothingCoefficient() noexcept;
 
     float sampleRate = 48000.0f;
-    float reciprocalSampleRate = 1.0f / 48000.0f;
+    float sampleRateReciprocal = 1.0f / 48000.0f;
     float upStep = 0.1f, downStep = 0.1f;
     float rateBase = 0.5f, rateSpread = 1.5f;
     float position = 0.0f;
     float upperBound = 1.0f, lowerBound = -1.0f;
     bool rising = true, wasRising = false;
     double smoothed = 0.0;
-    double smoothingCoefficient = (6.283185307179586 / 48000.0) * 1.5;
+    double smoothingCoefficient = (2.0 * 3.14159265358979323846 / 48000.0) * 1.5;
     double previousDifference = 0.0;
+
+    // Owned by the walk: a walk lives on one thread, and so does its generator.
+    RandomGenerator random;
+
+private:
+    RandomGenerator* sharedGenerator = nullptr;
 };

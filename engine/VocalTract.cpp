@@ -107,6 +107,14 @@ void VocalTract::reset()
     noseDiameter[0] = velumTarget;
 }
 
+void VocalTract::clearWaves() noexcept
+{
+    for (auto* v : { &rightWave, &leftWave, &junctionOutputRight, &junctionOutputLeft, &noseRightWave, &noseLeftWave,
+                     &noseJunctionOutputRight, &noseJunctionOutputLeft })
+        std::fill (v->begin(), v->end(), 0.0f);
+    lipOutput = noseOutput = 0.0f;
+}
+
 void VocalTract::updateReflections()
 {
     const int n = numSegments;

@@ -17,6 +17,9 @@ public:
     // Rest shape, silent waves.
     void reset();
 
+    // Silent waves, shape kept.
+    void clearWaves() noexcept;
+
     // Areas and reflection coefficients from the current diameters; the previous
     // coefficients stay in effect for the blend of the next block.
     void updateReflections();

@@ -1,64 +1,41 @@
 #include "tests/unit/AllocationCounter.h"
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 
 namespace
 {
-    thread_local bool counting = false;
-    thread_local long allocations = 0;
-
-    void* allocate (std::size_t size, std::size_t alignment) noexcept
-    {
-        if (counting)
-            ++allocations;
-        if (size == 0)
-            size = 1;
-        if (alignment <= alignof (std::max_align_t))
-            return std::malloc (size);
-        void* p = nullptr;
-        return posix_memalign (&p, alignment, size) == 0 ? p : nullptr;
-    }
-
-    void* allocateOrThrow (std::size_t size, std::size_t alignment)
-    {
-        if (void* p = allocate (size, alignment))
-            return p;
-        throw std::bad_alloc();
-    }
+thread_local long allocationsOnThisThread = 0;
 }
 
-void AllocationCounter::start() noexcept
+// The test binary's own allocator entry points: they count, then hand over to glibc.
+extern "C"
 {
-    allocations = 0;
-    counting = true;
-}
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
 
-long AllocationCounter::stop() noexcept
+void* malloc (size_t size) noexcept
 {
-    counting = false;
-    return allocations;
+    ++allocationsOnThisThread;
+    return __libc_malloc (size);
 }
 
-void* operator new (std::size_t size) { return allocateOrThrow (size, 0); }
-void* operator new[] (std::size_t size) { return allocateOrThrow (size, 0); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, 0); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size, 0); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocate (size, (std::size_t) a); }
+void* calloc (size_t count, size_t size) noexcept
+{
+    ++allocationsOnThisThread;
+    return __libc_calloc (count, size);
+}
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+void* realloc (void* pointer, size_t size) noexcept
+{
+    ++allocationsOnThisThread;
+    return __libc_realloc (pointer, size);
+}
+}
+
+AllocationCounter::AllocationCounter() noexcept : start (allocationsOnThisThread) {}
+
+long AllocationCounter::count() const noexcept
+{
+    return allocationsOnThisThread - start;
+}

@@ -1,9 +1,13 @@
 #pragma once
 
-// Counts heap allocations made by the calling thread between start and stop. The
-// test binary replaces the global allocation functions to do so.
-struct AllocationCounter
+// Counts the heap allocations (malloc, calloc, realloc and everything built on them,
+// operator new included) made on the calling thread during the counter's life.
+class AllocationCounter
 {
-    static void start() noexcept;
-    static long stop() noexcept;
+public:
+    AllocationCounter() noexcept;
+    long count() const noexcept;
+
+private:
+    long start;
 };

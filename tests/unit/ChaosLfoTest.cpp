@@ -10,8 +10,8 @@ namespace
 {
     std::vector<float> run (float mix, float rate, float mu, int samples, uint64_t seed)
     {
-        RandomWalk::seedThisThread (seed);
         ChaosLfo lfo;
+        lfo.randomWalk.random.seed (seed);
         lfo.prepare (48000.0f);
         lfo.mix = mix;
         lfo.setMu (mu);
@@ -27,7 +27,7 @@ TEST (ChaosLfo, MuSetsTheSpeedSpreadAndTheGrowthInsideTheChaoticRange)
 {
     ChaosLfo lfo;
     lfo.prepare (44100.0f);
-    EXPECT_FLOAT_EQ (lfo.logisticMap.growth, 3.9394622f);
+    EXPECT_FLOAT_EQ (lfo.logisticMap.r, 3.9394622f);
 
     struct Case { float mu, semitones, growth; };
     for (const Case& c : { Case { 0.0f, 2.0f, 3.8099381f }, Case { 0.5f, 3.0f, 3.8999201f }, Case { 1.0f, 4.0f, 3.9899021f } })
@@ -35,12 +35,12 @@ TEST (ChaosLfo, MuSetsTheSpeedSpreadAndTheGrowthInsideTheChaoticRange)
         lfo.setMu (c.mu);
         EXPECT_FLOAT_EQ (lfo.lowFactor, (float) std::pow (2.0, -c.semitones / 12.0)) << c.mu;
         EXPECT_FLOAT_EQ (lfo.highFactor, (float) std::pow (2.0, c.semitones / 12.0)) << c.mu;
-        EXPECT_FLOAT_EQ (lfo.logisticMap.growth, c.growth) << c.mu;
+        EXPECT_FLOAT_EQ (lfo.logisticMap.r, c.growth) << c.mu;
     }
 
     // Far below the range the growth is left alone.
     lfo.setMu (-2.0f);
-    EXPECT_FLOAT_EQ (lfo.logisticMap.growth, 3.9899021f);
+    EXPECT_FLOAT_EQ (lfo.logisticMap.r, 3.9899021f);
 
     // The rate takes the factors of the previous setMu.
     lfo.setMu (1.0f);

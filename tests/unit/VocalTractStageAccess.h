@@ -6,8 +6,8 @@
 // a glottal signal of their own.
 struct VocalTractStageAccess
 {
-    // The stage as processBlock runs it: only with "physimouth" on.
-    static void apply (PlainSynthAudioProcessor& p, juce::AudioBuffer<float>& buffer) { p.applyVocalTract (buffer); }
+    // The stage itself, as the chain runs it while "physimouth" is on.
+    static void apply (PlainSynthAudioProcessor& p, juce::AudioBuffer<float>& buffer) { p.processVocalTract (buffer); }
 
     // The per-block reshaping alone, without sound.
     static void updateShape (PlainSynthAudioProcessor& p, int numSamples) { p.updateVocalTractShape (numSamples); }

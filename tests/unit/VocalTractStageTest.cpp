@@ -1,4 +1,5 @@
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/ChainTestKit.h"
 #include "tests/unit/AllocationCounter.h"
 #include "tests/unit/VocalTractStageAccess.h"
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 namespace
@@ -565,20 +567,53 @@ TEST_F (VocalTractStage, FricativeIsHighPassedBreathNoiseOnlyWithTheMouthOn)
     set ("fricative", 0.0f);
     EXPECT_EQ (rmsOut (8000.0f), 0.0);
 
-    // "physimouth" off: channel 0 passes untouched whatever "Frica~" is, and the tract stays as it was.
+    // "physimouth" off, through the whole chain: channel 0 leaves as the voice rendered it
+    // (only the 40 Hz high-pass follows) whatever "Frica~" is, and the tract stays as it was.
     set ("fricative", 1.0f);
     set ("physimouth", 0.0f);
-    fill (8000.0f);
-    for (int i = 0; i < blockSize; ++i)
-        buffer.setSample (0, i, 0.1f * (float) (i % 7));
-    juce::AudioBuffer<float> before (buffer);
+    auto* voice = chaintest::addVoices (p, 1)[0];
+    voice->amplitude = 0.4f;
+    voice->hz = 3000.0f;
     const auto shape = p.vocalTract.diameter;
     const auto waves = p.vocalTract.rightWave;
-    VocalTractStageAccess::apply (p, buffer);
+    juce::AudioBuffer<float> out (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    p.processBlock (out, midi);
+    juce::dsp::IIR::Filter<float> highPass (
+        juce::dsp::IIR::Coefficients<float>::makeHighPass (44100.0, 40.0f, juce::MathConstants<float>::sqrt2 * 0.5f));
+    const int captured = p.scopeWritePosition - blockSize;
+    ASSERT_GE (captured, 0);
+    EXPECT_GT (out.getMagnitude (0, 0, blockSize), 0.3f);
     for (int i = 0; i < blockSize; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), before.getSample (0, i)) << i;
+        ASSERT_EQ (out.getSample (0, i), highPass.processSample (p.scopeBuffer.getSample (0, captured + i))) << i;
     EXPECT_EQ (p.vocalTract.diameter, shape);
     EXPECT_EQ (p.vocalTract.rightWave, waves);
+}
+
+// One bad sample from the voices, on either channel, is lost with its block; the tract
+// then sounds again instead of ringing with it for good.
+TEST_F (VocalTractStage, RecoversFromNonFiniteInput)
+{
+    set ("fricative", 1.0f);
+    set ("breathnoise", 1.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int channel : { 0, 1 })
+    {
+        for (float bad : { std::numeric_limits<float>::quiet_NaN(), inf, -inf })
+        {
+            SCOPED_TRACE (testing::Message() << "channel " << channel << ", " << bad);
+            prepare (44100.0);
+            settle();
+            buffer.clear();
+            buffer.setSample (channel, 100, bad);
+            VocalTractStageAccess::apply (p, buffer);
+            const auto response = impulseResponse (11025);
+            for (float v : response)
+                ASSERT_TRUE (std::isfinite (v));
+            expectDecays (response, 44100.0);
+        }
+    }
 }
 
 TEST_F (VocalTractStage, RunsWithoutAllocating)
@@ -595,8 +630,8 @@ TEST_F (VocalTractStage, RunsWithoutAllocating)
         for (int i = 0; i < blockSize; ++i)
             buffer.setSample (ch, i, random.nextFloat() - 0.5f);
 
-    AllocationCounter::start();
+    const AllocationCounter allocations;
     for (int b = 0; b < 200; ++b)
         VocalTractStageAccess::apply (p, buffer);
-    EXPECT_EQ (AllocationCounter::stop(), 0);
+    EXPECT_EQ (allocations.count(), 0);
 }

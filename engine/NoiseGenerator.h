@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/SimplexNoise.h"
+#include "engine/TptFilter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+// Breath source of a voice. Every sample draws one noise value in the chosen colour and
+// derives the breath signal (note-tracking high-pass, slow wobble, short comb echo whose
+// delay follows the pitch) and the aspiration source (steeper note-tracking high-pass
+// through tanh). getNextSample never allocates.
+class NoiseGenerator
+{
+public:
+    enum : int32_t { blue = 0, white = 1, pink = 2 };
+
+    struct Output
+    {
+        float breath = 0.0f;
+        float aspiration = 0.0f;
+    };
+
+    static constexpr int combLength = 2048;
+
+    NoiseGenerator() noexcept;
+
+    // Stores the rate, reseeds the wobble noise and the random generator from the clock
+    // and prepares the steep high-pass (allocates its one-element states).
+    void prepare (double sampleRate);
+
+    // One sample for the noise frequency fn in Hz (the voice's pitch-tracking frequency).
+    Output getNextSample (float fn) noexcept;
+
+    // One raw noise value in the current colour (advances the colour filters).
+    float nextNoiseValue() noexcept;
+
+    double sampleRate = 44100.0;
+    float sampleRateFloat = 44100.0f;
+    float noiseFrequency = 300.0f;       // Hz, written every sample
+
+    // The wobble clock in 64-bit: a 32-bit one stops advancing after minutes.
+    double wobbleTime = 0.0;
+    double wobbleStep = 3.0 / 44100.0;
+    SimplexNoise wobbleNoise { SimplexNoise::millisecondClockSeed() ^ 0xDEADBEEFu };
+    juce::Random random;
+
+    std::array<float, 3> pinkStates {};
+    float previousWhite = 0.0f;          // the Blue colour's previous draw
+    int32_t colour = white;
+
+    float integratorState1 = 0.0f;       // the two-integrator high-pass
+    float integratorState2 = 0.0f;
+    TptFilter steepHighPass;
+
+    std::array<float, combLength> combLine {};
+    int32_t combWritePosition = 0;
+    float combGain = 0.6f;
+    float combDelay = 4.0f;              // samples
+};

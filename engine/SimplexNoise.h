@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Seeded 2-D simplex gradient noise read along a fixed line through the plane:
+// the slow random source of the glottis's jitter and wander and of the breath wobble.
+// Lookups are table reads only, safe for the audio thread.
+class SimplexNoise
+{
+public:
+    // The tables are seeded at once; by default from the millisecond wall clock.
+    explicit SimplexNoise (uint32_t seedValue = millisecondClockSeed()) noexcept;
+
+    // Refills the permutation and gradient tables from a 32-bit seed.
+    void seed (uint32_t seedValue) noexcept;
+
+    // Noise at the point (1.2 t, -0.7 t), in about -1..1. The lattice cell is found in
+    // 64-bit so that a clock that has run for hours still moves the noise smoothly.
+    float getValue (double t) const noexcept;
+
+    // Wall clock in milliseconds (seconds * 1000 + microseconds / 1000) cut to 32 bits.
+    static uint32_t millisecondClockSeed() noexcept;
+
+    std::array<int32_t, 512> perm {};
+    std::array<std::array<float, 2>, 512> grad {};
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Topology-preserving state-variable filter; only its high-pass output is used.
+// The coefficients may be recomputed every sample (update) without allocating.
+class TptFilter
+{
+public:
+    enum : int32_t { lowPass = 0, bandPass = 1, highPass = 2 };
+
+    TptFilter() noexcept;
+
+    // Sizes and clears the state (allocates), stores the rate and recomputes g, R2, h.
+    void prepare (double sampleRate);
+
+    // g, R2 and h from cut-off and resonance.
+    void update() noexcept;
+
+    // High-pass output of one sample.
+    float processSample (float x) noexcept;
+
+    float g = 0.0f;
+    float h = 0.0f;
+    float R2 = 1.0f;
+    std::vector<float> s1 { 0.0f };
+    std::vector<float> s2 { 0.0f };
+    float sampleRate = 44100.0f;
+    int32_t type = highPass;
+    float cutoff = 1000.0f;        // Hz
+    float resonance = 1.0f;
+    float piOverSampleRate = 3.14159265f / 44100.0f;
+    float cutoffCeiling = 44100.0f / 2.0f - 10.0f;
+};

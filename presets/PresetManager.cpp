@@ -1,0 +1,724 @@
+#include "presets/PresetManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace quillmoor
+{
+namespace
+{
+const juce::Identifier paramType ("PARAM"), programType ("PROGRAM"), notesType ("NOTES");
+const juce::Identifier idProperty ("id"), valueProperty ("value");
+const juce::Identifier nameProperty ("NAME"), typeProperty ("TYPE"), authorProperty ("AUTHOR"), textProperty ("TEXT");
+const juce::Identifier indexProperty ("index");
+const juce::String initName ("[init]");
+
+// A preset is a few kilobytes; anything this large is not one.
+constexpr juce::int64 maxPresetFileSize = 4 * 1024 * 1024;
+// JUCE's XML reader recurses once per nested element, so a deeply nested file would
+// overflow the stack; a preset nests two deep.
+constexpr int maxElementDepth = 64;
+
+bool nestingWithinLimit (const juce::String& text)
+{
+    int depth = 0;
+    juce::juce_wchar previous = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '<')
+        {
+            const auto next = *p;
+            if (next == '/')
+                --depth;
+            else if (next != '?' && next != '!' && ++depth > maxElementDepth)
+                return false;
+        }
+        else if (c == '>' && previous == '/')
+        {
+            --depth;
+        }
+
+        previous = c;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file)
+{
+    if (file.getSize() > maxPresetFileSize)
+        return {};
+
+    const auto text = file.loadFileAsString();
+    if (text.isEmpty() || ! nestingWithinLimit (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+// Two paths that reach one file through links are one preset.
+std::string realPathOf (const juce::File& file)
+{
+    if (char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
+    {
+        std::string path (resolved);
+        std::free (resolved);
+        return path;
+    }
+    return file.getFullPathName().toStdString();
+}
+
+// JUCE reads a child name that starts with "~" or "/" as a path of its own.
+juce::File childInFolder (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+}
+
+juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& document, const juce::String& tag)
+{
+    for (auto* child : document.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
+double defaultValueOf (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+template <typename Fn>
+void forEachRangedParameter (const juce::AudioProcessor& processor, Fn&& fn)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+            fn (*ranged);
+}
+
+juce::String formatWith (double value, std::chars_format format)
+{
+    char buffer[400];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, format, 10);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+}
+
+//==============================================================================
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, juce::File factoryPresetFolder)
+    : apvts (state), factoryFolder (std::move (factoryPresetFolder))
+{
+    const auto userFolder = getUserPresetFolder();
+    if (userFolder.getFullPathName().isEmpty() || ! userFolder.exists())
+        if (userFolder.createDirectory().wasOk())
+            userFolder.getChildFile (".user-presets").create();
+
+    apvts.state.addListener (this);
+
+    auto start = apvts.copyState();
+    auto info = readInfoFromState (start);
+    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, start, info, false, false });
+}
+
+PresetManager::~PresetManager()
+{
+    apvts.state.removeListener (this);
+}
+
+juce::File PresetManager::getUserPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+        .getChildFile ("Quillmoor")
+        .getChildFile ("Brenvale Synth");
+}
+
+juce::File PresetManager::getFactoryPresetFolder()
+{
+    // A macOS bundle is a folder; on Linux the plug-in's file is Contents/x86_64-linux/Brenvale.so.
+    const auto self = juce::File::getSpecialLocation (juce::File::currentApplicationFile);
+    const auto contents = self.isDirectory() ? self.getChildFile ("Contents")
+                                             : self.getParentDirectory().getParentDirectory();
+    if (contents.getFileName() != "Contents")
+        return {};
+    return contents.getChildFile ("Resources").getChildFile ("Presets");
+}
+
+//==============================================================================
+void PresetManager::loadAllPresets()
+{
+    // A second scan over a kept list would list every file twice and rename the copies.
+    if (! presets.empty())
+    {
+        reloadPresets();
+        return;
+    }
+
+    const auto userFolder = getUserPresetFolder();
+    std::set<std::string> seenFiles;
+
+    for (const auto& folder : { userFolder, factoryFolder })
+    {
+        if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+            continue;
+
+        const bool factory = ! folder.getFullPathName().equalsIgnoreCase (userFolder.getFullPathName());
+        auto files = folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::noCycles);
+        juce::File::NaturalFileComparator comparator { true };
+        files.sort (comparator, true);
+
+        for (const auto& file : files)
+        {
+            if (! seenFiles.insert (realPathOf (file)).second)
+                continue;
+
+            auto document = readDocument (file);
+            if (document == nullptr)
+                continue;
+
+            document->setTagName (apvts.state.getType().toString());
+            // Every factory preset stands for a file of its name directly in the user folder.
+            const auto path = factory ? childInFolder (userFolder, file.getFileName()).getFullPathName()
+                                      : file.getFullPathName();
+            addPreset (*document, path, factory);
+        }
+    }
+
+    listedCount = presets.size();
+
+    if (! presets.empty())
+    {
+        std::stable_sort (presets.begin(), presets.end(),
+                          [] (const auto& a, const auto& b) { return a->info.name < b->info.name; });
+
+        if (activeFilter.has_value())
+        {
+            const auto filter = *activeFilter;
+            applyFilters (filter);
+        }
+
+        reselectCurrent();
+        return;
+    }
+
+    if (snapshot->state.isValid())
+        if (auto document = snapshot->state.createXml())
+            addPreset (*document, {}, false);
+
+    listedCount = currentListSize();
+}
+
+void PresetManager::addPreset (juce::XmlElement& document, const juce::String& path, bool factory)
+{
+    repairDocument (document, apvts);
+    auto info = readInfoFromDocument (document);
+
+    auto& count = nameCounts[info.name];
+    juce::String extendedName;
+
+    if (count == 0)
+    {
+        count = 1;
+    }
+    else if (factory)
+    {
+        return; // a user preset of this name was scanned first and wins
+    }
+    else
+    {
+        ++count;
+        extendedName = info.name + " (" + juce::String (count) + ")";
+    }
+
+    auto preset = std::make_unique<Preset> (document, info, path, ! factory);
+    if (extendedName.isNotEmpty())
+    {
+        auto renamed = info;
+        renamed.name = extendedName;
+        preset->setInfo (renamed);
+    }
+
+    auto* p = preset.get();
+    authors.insert (p->info.author);
+    types.insert (p->info.type);
+    presets.push_back (std::move (preset));
+    presetsByAuthor.emplace (p->info.author, p);
+    presetsByType.emplace (p->info.type, p);
+
+    if (path == currentFile)
+    {
+        selectedIndex = presets.size() - 1;
+        currentPreset = p;
+    }
+}
+
+// After a scan the current preset is selected again without being loaded: loading it would
+// throw away unsaved edits or a state the host restored.
+void PresetManager::reselectCurrent()
+{
+    const Preset* target = nullptr;
+
+    if (currentName.isNotEmpty())
+        for (size_t i = 0; i < listedCount && target == nullptr; ++i)
+            if (listedAt (i)->info.name == currentName)
+                target = listedAt (i);
+
+    if (target == nullptr)
+        target = currentPreset; // the preset whose file is the current file
+
+    const auto position = positionInCurrentList (target);
+    if (! position.has_value())
+        return;
+
+    selectedIndex = position;
+    publishIndex (position);
+    currentPreset = target;
+    currentFile = target->file;
+
+    if (snapshot->preset == nullptr && snapshot->file.isNotEmpty() && snapshot->file == target->file)
+    {
+        snapshot->preset = target;
+        snapshot->ownsFile = target->hasOwnFile();
+    }
+}
+
+void PresetManager::reloadPresets()
+{
+    snapshot->preset = nullptr;
+    presetsByAuthor.clear();
+    presetsByType.clear();
+    filteredPresets.clear();
+    authors.clear();
+    types.clear();
+    nameCounts.clear();
+    currentPreset = nullptr;
+    presets.clear();
+    listedCount = 0;
+    selectedIndex.reset();
+    publishIndex ({});
+    loadAllPresets();
+}
+
+void PresetManager::applyFilters (const PresetFilter& filterToApply)
+{
+    const auto filter = filterToApply;
+
+    if (filter.types.empty() && filter.authors.empty())
+    {
+        clearFilters();
+        return;
+    }
+
+    auto matching = [] (const std::set<juce::String>& keys, const std::multimap<juce::String, Preset*>& index)
+    {
+        std::set<const Preset*> found;
+        for (const auto& key : keys)
+        {
+            const auto range = index.equal_range (key);
+            for (auto it = range.first; it != range.second; ++it)
+                found.insert (it->second);
+        }
+        return found;
+    };
+
+    const auto typeMatches = matching (filter.types, presetsByType);
+    const auto authorMatches = matching (filter.authors, presetsByAuthor);
+
+    auto passes = [&] (const Preset* p)
+    {
+        // A group that matches nothing does not restrict the other.
+        if (! typeMatches.empty() && ! authorMatches.empty())
+            return typeMatches.count (p) > 0 && authorMatches.count (p) > 0;
+        return typeMatches.count (p) > 0 || authorMatches.count (p) > 0;
+    };
+
+    selectedIndex.reset();
+    publishIndex ({});
+
+    filteredPresets.clear();
+    std::optional<size_t> currentPosition;
+    for (const auto& p : presets)
+    {
+        if (! passes (p.get()))
+            continue;
+        if (p.get() == currentPreset)
+            currentPosition = filteredPresets.size();
+        filteredPresets.push_back (p.get());
+    }
+
+    activeFilter = filter;
+    listedCount = filteredPresets.size();
+    if (currentPosition.has_value())
+        selectedIndex = currentPosition;
+}
+
+void PresetManager::clearFilters()
+{
+    activeFilter.reset();
+    filteredPresets.clear();
+    listedCount = presets.size();
+    selectedIndex.reset();
+    publishIndex ({});
+    selectedIndex = positionInCurrentList (currentPreset);
+}
+
+std::vector<Preset*> PresetManager::getPresetList() const
+{
+    std::vector<Preset*> list;
+    list.reserve (currentListSize());
+    for (size_t i = 0; i < currentListSize(); ++i)
+        list.push_back (listedAt (i));
+    return list;
+}
+
+void PresetManager::selectPreset (size_t position)
+{
+    if (position >= listedCount || position >= currentListSize())
+        return;
+
+    selectedIndex = position;
+    publishIndex (position);
+    loadPreset (listedAt (position));
+}
+
+void PresetManager::selectPresetByName (const juce::String& name)
+{
+    for (size_t i = 0; i < currentListSize(); ++i)
+    {
+        if (listedAt (i)->info.name == name)
+        {
+            if (i < listedCount)
+                selectPreset (i);
+            return;
+        }
+    }
+}
+
+void PresetManager::loadPreset (const Preset* preset)
+{
+    if (preset == nullptr)
+        return;
+
+    currentPreset = preset;
+    currentFile = preset->file;
+    currentName = preset->info.name;
+    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { preset, preset->file, juce::ValueTree::fromXml (preset->xml),
+                                                                  preset->info, false, preset->hasOwnFile() });
+
+    {
+        // Replacing the state writes snapped and clamped values back into the tree; that is
+        // part of the load, not an edit of the loaded preset.
+        const juce::ScopedValueSetter<bool> applying (applyingState, true);
+        apvts.replaceState (juce::ValueTree::fromXml (preset->xml));
+    }
+
+    loadCounter.fetch_add (1);
+    onPresetChange (preset);
+    modified = false;
+}
+
+void PresetManager::refreshSelection()
+{
+    if (! selectedIndex.has_value())
+        return;
+
+    selection.setProperty (indexProperty, (int) *selectedIndex, nullptr);
+    selection.sendPropertyChangeMessage (indexProperty);
+}
+
+void PresetManager::adoptRestoredState (const juce::ValueTree& restored)
+{
+    selectedIndex.reset();
+    publishIndex ({});
+    currentPreset = nullptr;
+
+    auto copy = restored.createCopy();
+    auto info = readInfoFromState (copy);
+    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, copy, info, false, false });
+    currentName = info.name;
+    modified = false;
+}
+
+void PresetManager::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    if (applyingState || modified)
+        return;
+
+    modified = true;
+    snapshot->modified = true;
+}
+
+void PresetManager::publishIndex (std::optional<size_t> position)
+{
+    if (position.has_value())
+        selection.setProperty (indexProperty, (int) *position, nullptr);
+    else
+        selection.removeProperty (indexProperty, nullptr);
+}
+
+size_t PresetManager::currentListSize() const noexcept
+{
+    return activeFilter.has_value() ? filteredPresets.size() : presets.size();
+}
+
+Preset* PresetManager::listedAt (size_t position) const noexcept
+{
+    return activeFilter.has_value() ? filteredPresets[position] : presets[position].get();
+}
+
+std::optional<size_t> PresetManager::positionInCurrentList (const Preset* preset) const noexcept
+{
+    if (preset != nullptr)
+        for (size_t i = 0; i < currentListSize(); ++i)
+            if (listedAt (i) == preset)
+                return i;
+    return std::nullopt;
+}
+
+//==============================================================================
+PresetInfo PresetManager::readInfoFromState (const juce::ValueTree& state)
+{
+    PresetInfo info;
+    const auto program = state.getChildWithName (programType);
+
+    if (! program.isValid())
+    {
+        info.name = initName;
+    }
+    else
+    {
+        info.name = program.hasProperty (nameProperty) ? program[nameProperty].toString() : initName;
+        info.type = program[typeProperty].toString();
+        info.author = program[authorProperty].toString();
+    }
+
+    const auto notes = state.getChildWithName (notesType);
+    if (notes.isValid())
+        info.notes = notes[textProperty].toString();
+
+    return info;
+}
+
+juce::ValueTree PresetManager::writeInfoToState (const PresetInfo& info, const juce::ValueTree& state)
+{
+    if (! state.isValid())
+        return {};
+
+    auto copy = state.createCopy();
+
+    auto program = copy.getChildWithName (programType);
+    if (! program.isValid())
+    {
+        program = juce::ValueTree (programType);
+        copy.appendChild (program, nullptr);
+    }
+    copy.moveChild (copy.indexOf (program), 0, nullptr);
+    program.setProperty (nameProperty, info.name, nullptr);
+    program.setProperty (typeProperty, info.type, nullptr);
+    program.setProperty (authorProperty, info.author, nullptr);
+
+    auto notes = copy.getChildWithName (notesType);
+    if (! notes.isValid())
+    {
+        notes = juce::ValueTree (notesType);
+        copy.appendChild (notes, nullptr);
+    }
+    notes.setProperty (textProperty, info.notes, nullptr);
+
+    return copy;
+}
+
+juce::ValueTree PresetManager::makeFullPresetState (const juce::ValueTree& source) const
+{
+    return makeFullPresetState (apvts.processor, source);
+}
+
+juce::ValueTree PresetManager::makeFullPresetState (const juce::AudioProcessor& processor, const juce::ValueTree& source)
+{
+    if (! source.isValid())
+        return {};
+
+    std::map<juce::String, double> values;
+    for (const auto& child : source)
+        if (child.hasType (paramType) && child.hasProperty (valueProperty))
+            values[child[idProperty].toString()] = (double) child[valueProperty];
+
+    juce::ValueTree result (source.getType());
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName (i);
+        result.setProperty (name, source[name], nullptr);
+    }
+
+    forEachRangedParameter (processor, [&] (const juce::RangedAudioParameter& parameter)
+    {
+        const auto found = values.find (parameter.paramID);
+        const double value = found != values.end() ? found->second : defaultValueOf (parameter);
+        result.appendChild (juce::ValueTree (paramType, { { idProperty, parameter.paramID },
+                                                          { valueProperty, formatValue (value) } }),
+                            nullptr);
+    });
+
+    for (const auto& child : source)
+        if (child.hasType (programType) || child.hasType (notesType))
+            result.appendChild (child.createCopy(), nullptr);
+
+    return result;
+}
+
+void PresetManager::repairDocument (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
+{
+    auto isParam = [] (const juce::XmlElement& e) { return e.getTagName() == paramType.toString(); };
+
+    for (auto* child = document.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (isParam (*child))
+        {
+            const auto id = child->getStringAttribute (idProperty);
+            if (id.isNotEmpty() && state.getParameter (id) == nullptr)
+                document.removeChildElement (child, true);
+        }
+        child = next;
+    }
+
+    std::set<juce::String> presentIds;
+    for (auto* child : document.getChildIterator())
+    {
+        if (! isParam (*child))
+            continue;
+
+        const auto id = child->getStringAttribute (idProperty);
+        presentIds.insert (id);
+
+        if (! child->hasAttribute (valueProperty))
+            if (auto* parameter = state.getParameter (id))
+                child->setAttribute (valueProperty, formatValueFixed (defaultValueOf (*parameter)));
+    }
+
+    forEachRangedParameter (state.processor, [&] (const juce::RangedAudioParameter& parameter)
+    {
+        if (presentIds.count (parameter.paramID) > 0)
+            return;
+        auto* added = document.createNewChildElement (paramType);
+        added->setAttribute (idProperty, parameter.paramID);
+        added->setAttribute (valueProperty, formatValue (defaultValueOf (parameter)));
+    });
+}
+
+PresetInfo PresetManager::readInfoFromDocument (const juce::XmlElement& document)
+{
+    PresetInfo info;
+    info.name = initName;
+
+    if (auto* program = firstChildIgnoringCase (document, programType.toString()))
+    {
+        if (program->hasAttribute (nameProperty))
+            info.name = program->getStringAttribute (nameProperty);
+        info.type = program->getStringAttribute (typeProperty);
+        info.author = program->getStringAttribute (authorProperty);
+    }
+
+    if (auto* notes = firstChildIgnoringCase (document, notesType.toString()))
+        info.notes = notes->getStringAttribute (textProperty);
+
+    return info;
+}
+
+juce::String PresetManager::formatValue (double value)
+{
+    return formatWith (value, std::chars_format::general);
+}
+
+juce::String PresetManager::formatValueFixed (double value)
+{
+    return formatWith (value, std::chars_format::fixed);
+}
+
+bool PresetManager::writePresetFile (const juce::XmlElement& document, const juce::File& file)
+{
+    return document.writeTo (file, juce::XmlElement::TextFormat());
+}
+
+bool PresetManager::writePresetFile (const juce::ValueTree& state, const juce::File& file)
+{
+    if (auto document = state.createXml())
+        return writePresetFile (*document, file);
+    return false;
+}
+
+juce::File PresetManager::nonexistentChildFile (const juce::File& folder, const juce::String& base, const juce::String& suffix)
+{
+    auto file = childInFolder (folder, base + suffix);
+    if (! file.exists())
+        return file;
+
+    // JUCE's numbering: "name(2)", and a name already ending in "(n)" counts on from n.
+    int number = 1;
+    auto prefix = base;
+
+    if (prefix.trim().endsWithChar (')'))
+    {
+        const auto open = prefix.lastIndexOfChar ('(');
+        const auto close = prefix.lastIndexOfChar (')');
+
+        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
+        {
+            number = prefix.substring (open + 1, close).getIntValue();
+            prefix = prefix.substring (0, open);
+        }
+    }
+
+    do
+    {
+        file = childInFolder (folder, prefix + "(" + juce::String (++number) + ")" + suffix);
+    } while (file.exists());
+
+    return file;
+}
+
+juce::String PresetManager::legalFileBase (const juce::String& name)
+{
+    const auto base = juce::File::createLegalFileName (name.trim());
+    return base.isEmpty() ? juce::String ("saved preset") : base;
+}
+
+juce::File PresetManager::makeNewPresetFile (const juce::String& fileBase)
+{
+    return nonexistentChildFile (getUserPresetFolder(), legalFileBase (fileBase), ".xml");
+}
+
+juce::File PresetManager::updateCurrentPreset (const PresetInfo& info)
+{
+    // The "[init]" state and a state restored by the host have no file to update.
+    if (snapshot->file.isEmpty())
+        return {};
+
+    juce::File target (snapshot->file);
+    if (! snapshot->ownsFile && target.exists())
+        target = nonexistentChildFile (target.getParentDirectory(), target.getFileNameWithoutExtension(), ".xml");
+
+    return writeLiveState (info, target);
+}
+
+juce::File PresetManager::saveAsNewPreset (const PresetInfo& info, const juce::String& fileBase)
+{
+    return writeLiveState (info, makeNewPresetFile (fileBase));
+}
+
+juce::File PresetManager::writeLiveState (const PresetInfo& info, const juce::File& target)
+{
+    const auto document = writeInfoToState (info, makeFullPresetState (apvts.copyState()));
+    if (! document.isValid() || ! writePresetFile (document, target))
+        return {};
+
+    currentName = info.name;
+    reloadPresets();
+    selectPresetByName (info.name);
+    return target;
+}
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "presets/Preset.h"
+#include "presets/PresetFilter.h"
+#include "presets/PresetInfo.h"
+#include "presets/PresetSnapshot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace quillmoor
+{
+// The preset library of one plug-in instance: finds, repairs, lists, sorts, filters,
+// loads and writes preset files. Message thread only, except `loadCounter`.
+class PresetManager : public juce::ValueTree::Listener
+{
+public:
+    // `factoryFolder` defaults to the Presets folder of the bundle this code runs in.
+    explicit PresetManager (juce::AudioProcessorValueTreeState& state,
+                            juce::File factoryFolder = getFactoryPresetFolder());
+    ~PresetManager() override;
+
+    static juce::File getUserPresetFolder();
+    // Contents/Resources/Presets of the bundle holding this code; none outside a bundle.
+    static juce::File getFactoryPresetFolder();
+    const juce::File& getFactoryFolder() const noexcept { return factoryFolder; }
+
+    void loadAllPresets();
+    void reloadPresets();
+    void applyFilters (const PresetFilter& filter);
+    void clearFilters();
+    std::vector<Preset*> getPresetList() const;
+    void selectPreset (size_t position);
+    void selectPresetByName (const juce::String& name);
+    void loadPreset (const Preset* preset);
+    void refreshSelection();
+    void adoptRestoredState (const juce::ValueTree& restored);
+
+    const std::set<juce::String>& getTypes() const noexcept { return types; }
+    const std::set<juce::String>& getAuthors() const noexcept { return authors; }
+    bool isNameListed (const juce::String& name) const { return nameCounts.count (name) > 0; }
+    juce::ValueTree getSelectionTree() const { return selection; }
+    const Preset* getCurrentPreset() const noexcept { return currentPreset; }
+    const PresetSnapshot& getSnapshot() const noexcept { return *snapshot; }
+    size_t getListedCount() const noexcept { return listedCount; }
+    bool isModified() const noexcept { return modified; }
+    const juce::String& getCurrentFile() const noexcept { return currentFile; }
+
+    // File format ---------------------------------------------------------------
+    static PresetInfo readInfoFromState (const juce::ValueTree& state);
+    // A changed deep copy of `state`; the tree passed in is never changed.
+    static juce::ValueTree writeInfoToState (const PresetInfo& info, const juce::ValueTree& state);
+    juce::ValueTree makeFullPresetState (const juce::ValueTree& source) const;
+    static juce::ValueTree makeFullPresetState (const juce::AudioProcessor& processor, const juce::ValueTree& source);
+    // Makes a parsed document a complete parameter state (root tag already replaced).
+    static void repairDocument (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
+    static PresetInfo readInfoFromDocument (const juce::XmlElement& document);
+
+    // "%.10g" and "%.10f", whatever the C locale says.
+    static juce::String formatValue (double value);
+    static juce::String formatValueFixed (double value);
+
+    // The document text of every preset file; false when it could not be written.
+    static bool writePresetFile (const juce::XmlElement& document, const juce::File& file);
+    static bool writePresetFile (const juce::ValueTree& state, const juce::File& file);
+
+    // `folder`/`base``suffix`, or JUCE's bracketed number form when taken. The result always
+    // lies directly in `folder`, whatever the name starts with ("~", "..").
+    static juce::File nonexistentChildFile (const juce::File& folder, const juce::String& base, const juce::String& suffix);
+    // The legal file base of a preset name ("saved preset" when nothing is left).
+    static juce::String legalFileBase (const juce::String& name);
+    // A free file in the user folder for "save new".
+    static juce::File makeNewPresetFile (const juce::String& fileBase);
+
+    // Saving the live state: writes the document, rescans and loads the saved preset, so it
+    // becomes current with a clean snapshot. The written file, or none when nothing was written.
+    juce::File updateCurrentPreset (const PresetInfo& info);
+    juce::File saveAsNewPreset (const PresetInfo& info, const juce::String& fileBase);
+
+    // Members in declaration order ------------------------------------------------
+    std::function<void (const Preset*)> onPresetChange = [] (const Preset*) {};
+    std::atomic<uint64_t> loadCounter { 0 };
+
+private:
+    juce::AudioProcessorValueTreeState& apvts;
+    std::vector<std::unique_ptr<Preset>> presets;
+    std::set<juce::String> types;
+    std::set<juce::String> authors;
+    std::map<juce::String, uint64_t> nameCounts;
+    std::multimap<juce::String, Preset*> presetsByAuthor;
+    std::multimap<juce::String, Preset*> presetsByType;
+    std::vector<Preset*> filteredPresets;
+    size_t listedCount = 0;
+
+public:
+    std::optional<size_t> selectedIndex;
+
+private:
+    const Preset* currentPreset = nullptr;
+    juce::String currentFile;
+
+public:
+    juce::String currentName;
+
+private:
+    std::unique_ptr<PresetSnapshot> snapshot;
+    std::optional<PresetFilter> activeFilter;
+
+public:
+    juce::ValueTree selection { "selection" };
+
+private:
+    bool modified = false;
+    juce::File factoryFolder;
+    bool applyingState = false;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void addPreset (juce::XmlElement& document, const juce::String& path, bool factory);
+    void reselectCurrent();
+    void publishIndex (std::optional<size_t> position);
+    size_t currentListSize() const noexcept;
+    Preset* listedAt (size_t position) const noexcept;
+    std::optional<size_t> positionInCurrentList (const Preset* preset) const noexcept;
+    juce::File writeLiveState (const PresetInfo& info, const juce::File& target);
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+}

@@ -1,0 +1,97 @@
+// Plug-in state and factory presets through the VST3 interface, as a DAW sees them.
+#include "engine/ParamDefinition.h"
+#include "tools/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File bundlePath() { return juce::File (BRENVALE_VST3_PATH); }
+
+std::vector<float> ourParameters (const PluginHost& host)
+{
+    std::vector<float> values;
+    for (const auto& def : paramDefinitions)
+        values.push_back (host.getParameterNormalised (def.id));
+    return values;
+}
+
+void load (PluginHost& host, const juce::File& bundle)
+{
+    juce::String error;
+    ASSERT_TRUE (host.load (bundle, 48000.0, 512, error)) << error;
+}
+}
+
+TEST (PluginStateE2E, SavedStateRestoresEveryParameterAndTheSound)
+{
+    PluginHost first;
+    load (first, bundlePath());
+
+    // Settings without the random walks, so two instances render alike.
+    const std::vector<std::pair<const char*, float>> settings {
+        { "chaoson", 0.0f }, { "pw1", 0.2f }, { "voices", 7.0f }, { "midhz", 1000.0f }, { "mideq", -4.5f },
+        { "tonguex", 0.3f }, { "tonguey", 0.7f }, { "rf1", 0.4f }, { "fxon", 1.0f }, { "mix", 0.35f }, { "attack1", 0.2f },
+    };
+    for (const auto& [id, value] : settings)
+        ASSERT_TRUE (first.setParameter (id, value)) << id;
+
+    const auto saved = ourParameters (first);
+    const auto state = first.getState();
+    ASSERT_GT (state.getSize(), 9u);
+
+    for (const auto& [id, value] : settings)
+        first.setParameterNormalised (id, 1.0f - first.getParameterNormalised (id));
+    ASSERT_NE (ourParameters (first), saved);
+
+    first.setState (state);
+    EXPECT_EQ (ourParameters (first), saved);
+
+    PluginHost second, third;
+    load (second, bundlePath());
+    load (third, bundlePath());
+    second.setState (state);
+    third.setState (state);
+    EXPECT_EQ (ourParameters (second), saved);
+
+    const auto midi = second.notesToMidi ({ { 0.05, 0.6, 57, 0.8f }, { 0.3, 0.5, 64, 0.7f } });
+    const auto a = second.render (midi, 1.0);
+    const auto b = third.render (midi, 1.0);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+}
+
+// The plug-in finds the factory presets in its own bundle, below Contents/Resources/Presets,
+// and starts with "chorused ah vibrato".
+TEST (PluginStateE2E, FactoryPresetsAreReadFromTheBundle)
+{
+    const auto copy = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bundle-copy/Brenvale.vst3");
+    copy.getParentDirectory().deleteRecursively();
+    ASSERT_TRUE (copy.createDirectory());
+    ASSERT_TRUE (bundlePath().copyDirectoryTo (copy));
+
+    juce::XmlElement preset ("Brenvale");
+    auto* program = preset.createNewChildElement ("PROGRAM");
+    program->setAttribute ("NAME", "chorused ah vibrato");
+    program->setAttribute ("TYPE", "Choir");
+    for (auto [id, value] : { std::pair { "voices", "7" }, std::pair { "pw1", "0.25" } })
+    {
+        auto* param = preset.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    const auto file = copy.getChildFile ("Contents/Resources/Presets/Choirs/chorused ah vibrato.xml");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (preset.writeTo (file));
+
+    PluginHost host;
+    load (host, copy);
+    EXPECT_NEAR (host.getParameterNormalised ("voices"), (7.0f - 2.0f) / 8.0f, 1.0e-6f);
+    EXPECT_NEAR (host.getParameterNormalised ("pw1"), 0.25f, 1.0e-6f);
+    EXPECT_NEAR (host.getParameterNormalised ("ps1"), 0.5f, 1.0e-6f);
+
+    // The copy in the user folder that a factory preset stands for is not made by loading it.
+    const auto user = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillmoor/Brenvale Synth");
+    EXPECT_FALSE (user.getChildFile ("chorused ah vibrato.xml").exists());
+}

@@ -1,0 +1,480 @@
+#include "engine/MidiCCLearnManager.h"
+#include "engine/PlainSynthAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+using quillmoor::MidiCCLearnManager;
+
+namespace
+{
+    struct CC
+    {
+        int channel, controller, value;
+    };
+
+    juce::MidiBuffer controllerBlock (std::initializer_list<CC> messages)
+    {
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const auto& m : messages)
+            midi.addEvent (juce::MidiMessage::controllerEvent (m.channel, m.controller, m.value), position++);
+        return midi;
+    }
+
+    // Every used slot as (cc, paramID, min, max), in controller-then-slot order.
+    using Row = std::tuple<int, std::string, float, float>;
+
+    std::vector<Row> boundRows (const MidiCCLearnManager& map)
+    {
+        std::vector<Row> rows;
+        for (int c = 0; c < MidiCCLearnManager::numControllers; ++c)
+            for (auto& slot : map.bindings[(size_t) c])
+                if (auto* p = slot.parameter.load())
+                    rows.emplace_back (c, p->paramID.toStdString(), slot.min.load(), slot.max.load());
+        return rows;
+    }
+
+    juce::File userMapFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+            .getChildFile ("Quillmoor/Brenvale Synth/midiCCMap.svd");
+    }
+
+    std::string fileBytes (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return data.toString().toStdString();
+    }
+
+    void processBlockWith (PlainSynthAudioProcessor& proc, juce::MidiBuffer midi)
+    {
+        juce::AudioBuffer<float> audio (2, 64);
+        proc.processBlock (audio, midi);
+    }
+}
+
+// A map of its own (no file) on the parameters of a processor.
+class MidiCCMap : public ::testing::Test
+{
+protected:
+    juce::RangedAudioParameter* param (const char* id) const { return proc.parameterState.getParameter (id); }
+    float value (const char* id) const { return param (id)->getValue(); }
+
+    void bind (const char* id, int controller, float min = 0.0f, float max = 1.0f)
+    {
+        ASSERT_GE (map.bindParameter (param (id), controller), 0) << id;
+        map.setBindingRange (param (id), min, max);
+    }
+
+    PlainSynthAudioProcessor proc;
+    MidiCCLearnManager map;
+};
+
+TEST_F (MidiCCMap, OneMessageSetsEveryBindingOfItsControllerOnAnyChannel)
+{
+    bind ("ps1", 74);
+    bind ("pe1", 74, 0.2f, 0.6f);
+    bind ("pw1", 75);
+
+    for (int channel : { 1, 10, 16 })
+    {
+        param ("ps1")->setValueNotifyingHost (0.0f);
+        param ("pe1")->setValueNotifyingHost (0.0f);
+        auto midi = controllerBlock ({ { channel, 74, 64 } });
+        midi.addEvent (juce::MidiMessage::noteOn (channel, 75, (juce::uint8) 127), 1);
+        midi.addEvent (juce::MidiMessage::pitchWheel (channel, 75), 2);
+
+        map.processMidiBuffer (midi);
+
+        EXPECT_NEAR (value ("ps1"), 64.0f / 127.0f, 1e-6f) << channel;
+        EXPECT_NEAR (value ("pe1"), 0.2f + 0.4f * 64.0f / 127.0f, 1e-6f) << channel;
+        EXPECT_FLOAT_EQ (value ("pw1"), 0.5f) << "a note or pitch bend is no controller message";
+        EXPECT_EQ (midi.getNumEvents(), 3) << "the mapper leaves the buffer alone";
+    }
+}
+
+TEST_F (MidiCCMap, ReversedRangeSweepsBackward)
+{
+    bind ("ps1", 1, 0.8f, 0.2f);
+
+    for (auto [cc, expected] : { std::pair { 0, 0.8f }, { 127, 0.2f }, { 64, 0.8f - 0.6f * 64.0f / 127.0f } })
+    {
+        map.processMidiBuffer (controllerBlock ({ { 1, 1, cc } }));
+        EXPECT_NEAR (value ("ps1"), expected, 1e-6f) << cc;
+    }
+}
+
+TEST_F (MidiCCMap, FirstMessageAfterALearnTargetBindsAndTheNextApplies)
+{
+    // Nothing but controller messages ends learning.
+    map.learnTarget = param ("ps1");
+    auto notes = juce::MidiBuffer();
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    map.processMidiBuffer (notes);
+    EXPECT_EQ (map.learnTarget.load(), param ("ps1"));
+
+    param ("ps1")->setValueNotifyingHost (0.0f);
+    auto midi = controllerBlock ({ { 3, 7, 100 }, { 1, 7, 20 } });
+    map.processMidiBuffer (midi);
+
+    EXPECT_EQ (map.learnTarget.load(), nullptr);
+    EXPECT_TRUE (map.bindingsChanged.load());
+    EXPECT_EQ (boundRows (map), (std::vector<Row> { { 7, "ps1", 0.0f, 1.0f } }));
+    EXPECT_NEAR (value ("ps1"), 20.0f / 127.0f, 1e-6f) << "the learning message (100) is not applied";
+    EXPECT_EQ (midi.getNumEvents(), 2);
+
+    map.processMidiBuffer (controllerBlock ({ { 16, 7, 127 } }));
+    EXPECT_FLOAT_EQ (value ("ps1"), 1.0f);
+
+    // A block holding only the learning message leaves the parameter where it was.
+    map.learnTarget = param ("pe1");
+    map.processMidiBuffer (controllerBlock ({ { 1, 8, 0 } }));
+    EXPECT_EQ (map.findController (param ("pe1")), 8);
+    EXPECT_FLOAT_EQ (value ("pe1"), 0.5f);
+}
+
+TEST_F (MidiCCMap, RelearningKeepsTheRangeOnlyOnTheSameController)
+{
+    bind ("ps1", 10, 0.2f, 0.6f);
+
+    map.learnTarget = param ("ps1");
+    map.processMidiBuffer (controllerBlock ({ { 1, 10, 5 } }));
+    EXPECT_EQ (boundRows (map), (std::vector<Row> { { 10, "ps1", 0.2f, 0.6f } }));
+
+    map.learnTarget = param ("ps1");
+    map.processMidiBuffer (controllerBlock ({ { 1, 11, 5 } }));
+    EXPECT_EQ (boundRows (map), (std::vector<Row> { { 11, "ps1", 0.0f, 1.0f } }));
+
+    // Re-bound while an earlier slot of its controller is free, it moves there with its range.
+    map.forgetAll();
+    bind ("pe1", 11);
+    bind ("ps1", 11, 0.3f, 0.7f);
+    map.forgetParameter (param ("pe1"));
+    EXPECT_EQ (map.bindParameter (param ("ps1"), 11), 0);
+    EXPECT_EQ (boundRows (map), (std::vector<Row> { { 11, "ps1", 0.3f, 0.7f } }));
+}
+
+TEST_F (MidiCCMap, FullControllerRefusesAndKeepsTheOldBinding)
+{
+    for (auto* id : { "pe1", "pt1", "os", "pw1" })
+        bind (id, 20);
+    bind ("ps1", 10, 0.2f, 0.6f);
+    const auto before = boundRows (map);
+    map.bindingsChanged = false;
+
+    map.learnTarget = param ("ps1");
+    map.processMidiBuffer (controllerBlock ({ { 1, 20, 90 } }));
+
+    EXPECT_EQ (map.learnTarget.load(), nullptr) << "learning ends either way";
+    EXPECT_EQ (boundRows (map), before);
+    EXPECT_FALSE (map.bindingsChanged.load());
+    EXPECT_EQ (map.bindParameter (param ("ps1"), 20), -1);
+    EXPECT_EQ (boundRows (map), before);
+
+    map.processMidiBuffer (controllerBlock ({ { 1, 10, 127 } }));
+    EXPECT_FLOAT_EQ (value ("ps1"), 0.6f) << "the old binding still works";
+
+    // A parameter already on the full controller keeps its own slot and range.
+    map.setBindingRange (param ("os"), 0.3f, 0.1f);
+    EXPECT_EQ (map.bindParameter (param ("os"), 20), 2);
+    EXPECT_EQ (std::get<2> (boundRows (map)[3]), 0.3f);
+}
+
+TEST_F (MidiCCMap, EditingOperations)
+{
+    bind ("ps1", 3);
+    bind ("pe1", 3);
+    bind ("pt1", 9, 0.1f, 0.9f);
+    EXPECT_EQ (map.findController (param ("pt1")), 9);
+    EXPECT_EQ (map.findController (param ("os")), -1);
+    EXPECT_EQ (map.bindParameter (param ("os"), 128), -1);
+    EXPECT_EQ (map.bindParameter (nullptr, 3), -1);
+
+    map.setBindingRange (param ("pe1"), 1.5f, -2.0f);
+    map.bindingsChanged = false;
+    map.setBindingRange (param ("os"), 0.5f, 0.5f);
+    EXPECT_FALSE (map.bindingsChanged.load()) << "no slot holds it";
+
+    map.forgetParameter (param ("os"));
+    EXPECT_TRUE (map.bindingsChanged.load()) << "forgetting marks the map changed even when nothing was bound";
+
+    map.forgetParameter (param ("ps1"));
+    EXPECT_EQ (boundRows (map), (std::vector<Row> { { 3, "pe1", 1.0f, 0.0f }, { 9, "pt1", 0.1f, 0.9f } }));
+
+    // The freed slot 0 is the first free one again, and a fresh binding starts from 0…1.
+    EXPECT_EQ (map.bindParameter (param ("os"), 3), 0);
+    EXPECT_EQ (boundRows (map)[0], (Row { 3, "os", 0.0f, 1.0f }));
+
+    map.bindingsChanged = false;
+    map.forgetAll();
+    EXPECT_TRUE (boundRows (map).empty());
+    EXPECT_TRUE (map.bindingsChanged.load());
+}
+
+// The shared map file in the user preset folder; every test starts and ends without one.
+class MidiCCMapFile : public ::testing::Test
+{
+protected:
+    MidiCCMapFile() { file.deleteFile(); }
+    ~MidiCCMapFile() override { file.deleteFile(); }
+
+    void writeMapFile (const juce::String& text) const
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+    }
+
+    const juce::File file = userMapFile();
+};
+
+TEST_F (MidiCCMapFile, WritesTheExactFormat)
+{
+    PlainSynthAudioProcessor proc;
+    MidiCCLearnManager map;
+    map.mapFile = file;
+    const auto p = [&] (const char* id) { return proc.parameterState.getParameter (id); };
+
+    map.saveToFile();
+    EXPECT_EQ (fileBytes (file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap/>\r\n");
+
+    map.bindParameter (p ("modeconstrs"), 127);
+    map.setBindingRange (p ("modeconstrs"), 0.000015f, 0.6f);
+    map.bindParameter (p ("ps1"), 74);
+    map.setBindingRange (p ("ps1"), 0.25f, 0.75f);
+    map.bindParameter (p ("pe1"), 74);
+    map.setBindingRange (p ("pe1"), 0.8f, 0.2f);
+    map.bindParameter (p ("volume1"), 7);
+    map.saveToFile();
+
+    // Controller-then-slot order; floats widened to double. The attributes before "max" on the last
+    // line are exactly 60 characters long, one short of a wrap.
+    EXPECT_EQ (fileBytes (file),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+               "\r\n"
+               "<MIDICCMap>\r\n"
+               "  <Binding cc=\"7\" paramID=\"volume1\" min=\"0.0\" max=\"1.0\"/>\r\n"
+               "  <Binding cc=\"74\" paramID=\"ps1\" min=\"0.25\" max=\"0.75\"/>\r\n"
+               "  <Binding cc=\"74\" paramID=\"pe1\" min=\"0.800000011920929\" max=\"0.2000000029802322\"/>\r\n"
+               "  <Binding cc=\"127\" paramID=\"modeconstrs\" min=\"0.00001499999962106813\" max=\"0.6000000238418579\"/>\r\n"
+               "</MIDICCMap>\r\n");
+}
+
+TEST_F (MidiCCMapFile, ReadAtConstructionAndAppliedByTheProcessor)
+{
+    writeMapFile ("<?xml version=\"1.0\"?>\n<MIDICCMap>\n"
+                  "  <Binding cc=\"74\" paramID=\"ps1\" min=\"0.0\" max=\"1.0\"/>\n"
+                  "  <Binding cc=\"74\" paramID=\"pe1\" min=\"0.2\" max=\"0.6\"/>\n"
+                  "</MIDICCMap>\n");
+
+    PlainSynthAudioProcessor proc;
+    EXPECT_TRUE (proc.ccLearnManager.isTimerRunning());
+    EXPECT_EQ (proc.ccLearnManager.getTimerInterval(), 2000);
+    EXPECT_EQ (proc.ccLearnManager.mapFile, file);
+    EXPECT_EQ (proc.ccLearnManager.parameterState, &proc.parameterState);
+
+    processBlockWith (proc, controllerBlock ({ { 5, 74, 64 } }));
+    EXPECT_NEAR (proc.parameterState.getParameter ("ps1")->getValue(), 64.0f / 127.0f, 1e-6f);
+    EXPECT_NEAR (proc.parameterState.getParameter ("pe1")->getValue(), 0.2f + 0.4f * 64.0f / 127.0f, 1e-6f);
+
+    // A readable file counts as a change: the first tick rewrites it in the map's own form.
+    proc.ccLearnManager.timerCallback();
+    EXPECT_NE (fileBytes (file).find ("\r\n  <Binding cc=\"74\" paramID=\"pe1\" min=\"0.2000000029802322\""),
+               std::string::npos);
+}
+
+TEST_F (MidiCCMapFile, WrittenAtTheNextTickAfterAChangeAndOnlyUnsavedChangesOnDestruction)
+{
+    {
+        PlainSynthAudioProcessor proc;
+        auto& map = proc.ccLearnManager;
+        map.timerCallback();
+        EXPECT_FALSE (file.exists()) << "nothing changed";
+
+        map.learnTarget = proc.parameterState.getParameter ("pw1");
+        processBlockWith (proc, controllerBlock ({ { 1, 21, 0 } }));
+        EXPECT_FALSE (file.exists()) << "the audio thread never writes";
+
+        map.timerCallback();
+        EXPECT_NE (fileBytes (file).find ("<Binding cc=\"21\" paramID=\"pw1\" min=\"0.0\" max=\"1.0\"/>"),
+                   std::string::npos);
+
+        // Another instance saves meanwhile; this idle one must not write over it.
+        file.deleteFile();
+        map.timerCallback();
+        EXPECT_FALSE (file.exists());
+    }
+    EXPECT_FALSE (file.exists()) << "no unsaved change at destruction";
+
+    {
+        PlainSynthAudioProcessor proc;
+        EXPECT_EQ (proc.ccLearnManager.findController (proc.parameterState.getParameter ("pw1")), -1);
+        proc.ccLearnManager.bindParameter (proc.parameterState.getParameter ("ps1"), 30);
+    }
+    EXPECT_NE (fileBytes (file).find ("<Binding cc=\"30\" paramID=\"ps1\""), std::string::npos)
+        << "an unsaved change is written at destruction";
+}
+
+TEST_F (MidiCCMapFile, ElementsOutOfRangeAreClampedOrSkipped)
+{
+    writeMapFile ("<MIDICCMap>"
+                  "<Binding cc=\"130\" paramID=\"ps1\"/>"
+                  "<Binding cc=\"-1\" paramID=\"pe1\"/>"
+                  "<Binding paramID=\"pt1\"/>"
+                  "<Binding cc=\"5\" paramID=\"nosuch\"/>"
+                  "<Binding cc=\"5\"/>"
+                  "<Binding cc=\"6\" paramID=\"os\" min=\"1.5\" max=\"-2\"/>"
+                  "<binding cc=\" 8xyz\" paramID=\"pw1\"/>"
+                  "<Other cc=\"9\" paramID=\"rf1\"/>"
+                  "<Binding cc=\"20\" paramID=\"pl1\"/><Binding cc=\"20\" paramID=\"md1\"/>"
+                  "<Binding cc=\"20\" paramID=\"blend1\"/><Binding cc=\"20\" paramID=\"volume1\"/>"
+                  "<Binding cc=\"11\" paramID=\"ps1\" min=\"0.25\" max=\"0.5\"/>"
+                  "<Binding cc=\"20\" paramID=\"ps1\"/>"
+                  "<Binding cc=\"12\" paramID=\"pe1\" min=\"0.125\" max=\"0.375\"/>"
+                  "<Binding cc=\"13\" paramID=\"pe1\" min=\"0.75\"/>"
+                  "</MIDICCMap>");
+
+    PlainSynthAudioProcessor proc;
+    const std::vector<Row> expected {
+        { 6, "os", 1.0f, 0.0f },
+        { 8, "pw1", 0.0f, 1.0f },
+        { 11, "ps1", 0.25f, 0.5f }, // its later element names a full controller: the binding stays
+        { 13, "pe1", 0.75f, 1.0f }, // the last element that could be applied wins
+        { 20, "pl1", 0.0f, 1.0f }, { 20, "md1", 0.0f, 1.0f }, { 20, "blend1", 0.0f, 1.0f }, { 20, "volume1", 0.0f, 1.0f },
+    };
+    EXPECT_EQ (boundRows (proc.ccLearnManager), expected);
+}
+
+TEST_F (MidiCCMapFile, RootTagIsComparedWithoutCase)
+{
+    const std::string emptyMap = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap/>\r\n";
+
+    for (auto [root, bound] : { std::pair { "midiccmap", true }, { "ControllerMap", false } })
+    {
+        writeMapFile (juce::String ("<") + root + "><Binding cc=\"1\" paramID=\"ps1\"/></" + root + ">");
+        PlainSynthAudioProcessor proc;
+        EXPECT_EQ (boundRows (proc.ccLearnManager).size(), bound ? 1u : 0u) << root;
+
+        proc.ccLearnManager.timerCallback();
+        if (! bound)
+        {
+            EXPECT_EQ (fileBytes (file), emptyMap) << "another root is replaced by an empty map";
+        }
+    }
+}
+
+TEST_F (MidiCCMapFile, UnparsableFileIsLeftUntouched)
+{
+    const juce::String typo = "<MIDICCMap>\n  <Binding cc=\"7\" paramID=\"ps1\"\n</MIDICCMap>\n";
+    writeMapFile (typo);
+
+    {
+        PlainSynthAudioProcessor proc;
+        EXPECT_TRUE (boundRows (proc.ccLearnManager).empty());
+        EXPECT_FALSE (proc.ccLearnManager.bindingsChanged.load());
+
+        // Learning still works in memory; only the file is protected.
+        proc.ccLearnManager.learnTarget = proc.parameterState.getParameter ("ps1");
+        processBlockWith (proc, controllerBlock ({ { 1, 7, 1 }, { 1, 7, 127 } }));
+        EXPECT_FLOAT_EQ (proc.parameterState.getParameter ("ps1")->getValue(), 1.0f);
+
+        proc.ccLearnManager.timerCallback();
+        EXPECT_EQ (fileBytes (file), typo.toStdString());
+        proc.ccLearnManager.bindParameter (proc.parameterState.getParameter ("pe1"), 8);
+    }
+    EXPECT_EQ (fileBytes (file), typo.toStdString()) << "not even the destructor writes";
+
+    // A zero-byte file holds nothing to protect: it is treated as missing.
+    writeMapFile ({});
+    {
+        PlainSynthAudioProcessor proc;
+        proc.ccLearnManager.bindParameter (proc.parameterState.getParameter ("pe1"), 8);
+        proc.ccLearnManager.timerCallback();
+    }
+    EXPECT_NE (fileBytes (file).find ("<Binding cc=\"8\" paramID=\"pe1\""), std::string::npos);
+}
+
+// The audio thread learns and maps while the message thread edits and reads the slots as the
+// editor and the save timer do. Meant to run under ThreadSanitizer too (scripts/test-tsan.sh).
+TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
+{
+    PlainSynthAudioProcessor proc;
+    auto& map = proc.ccLearnManager;
+    constexpr int numUsedControllers = 6;
+
+    std::vector<juce::RangedAudioParameter*> params;
+    for (auto* id : { "ps1", "pe1", "pt1", "os", "pw1", "rf1", "pl1", "blend1", "sustain1", "volume1" })
+        params.push_back (proc.parameterState.getParameter (id));
+
+    juce::MidiBuffer block;
+    for (int c = 0; c < numUsedControllers; ++c)
+        block.addEvent (juce::MidiMessage::controllerEvent (1 + c, c, 20 * c + 7), c);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            map.processMidiBuffer (block);
+            blocks.fetch_add (1);
+        }
+    });
+
+    juce::Random rng (20240609);
+    int rangesOutside = 0;
+    const auto anyParam = [&] { return params[(size_t) rng.nextInt ((int) params.size())]; };
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        switch (i % 8)
+        {
+            case 0: map.learnTarget.store (anyParam()); break;
+            case 1: map.bindParameter (anyParam(), rng.nextInt (numUsedControllers)); break;
+            case 2: map.setBindingRange (anyParam(), rng.nextFloat(), rng.nextFloat()); break;
+            case 3: map.forgetParameter (anyParam()); break;
+            case 4: (void) map.findController (anyParam()); break;
+            default:
+                for (auto& slots : map.bindings)
+                    for (auto& slot : slots)
+                        if (slot.parameter.load() != nullptr)
+                        {
+                            const float lo = slot.min.load(), hi = slot.max.load();
+                            rangesOutside += (lo >= 0.0f && lo <= 1.0f && hi >= 0.0f && hi <= 1.0f) ? 0 : 1;
+                        }
+        }
+
+        if (i % 5000 == 4999)
+            map.forgetAll();
+        if (i % 2000 == 0)
+            map.timerCallback();
+    }
+
+    // One learn for sure while the audio thread runs (on an empty map, so every controller has room).
+    map.forgetAll();
+    auto* last = params.front();
+    map.learnTarget.store (last);
+    while (map.learnTarget.load() == last)
+        std::this_thread::yield();
+
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (rangesOutside, 0);
+    EXPECT_GE (map.findController (last), 0);
+    for (auto* p : params)
+    {
+        int slotsHolding = 0;
+        for (auto& slots : map.bindings)
+            for (auto& slot : slots)
+                slotsHolding += slot.parameter.load() == p ? 1 : 0;
+        EXPECT_LE (slotsHolding, 1) << p->paramID;
+        EXPECT_TRUE (p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->paramID;
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/PlainSynthAudioProcessor.h"
+#include "presets/PresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+// A clean user preset folder, a factory folder of the test's own and a processor whose
+// parameter state the managers under test work on. The processor is made while both
+// folders are empty, so its own start-up scan touches no fixture file.
+class PresetFixture : public ::testing::Test
+{
+protected:
+    using Params = std::map<juce::String, juce::String>;
+
+    juce::File user = quillmoor::PresetManager::getUserPresetFolder();
+    juce::File factory = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("factory-fixture");
+    std::unique_ptr<PlainSynthAudioProcessor> processor;
+
+    void SetUp() override
+    {
+        user.deleteRecursively();
+        factory.deleteRecursively();
+        factory.createDirectory();
+        processor = std::make_unique<PlainSynthAudioProcessor>();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        user.deleteRecursively();
+        factory.deleteRecursively();
+    }
+
+    juce::AudioProcessorValueTreeState& state() { return processor->parameterState; }
+
+    std::unique_ptr<quillmoor::PresetManager> makeManager()
+    {
+        auto manager = std::make_unique<quillmoor::PresetManager> (state(), factory);
+        manager->loadAllPresets();
+        return manager;
+    }
+
+    static juce::File write (const juce::File& folder, const juce::String& relativePath, const juce::String& text)
+    {
+        auto file = folder.getChildFile ("./" + relativePath); // "./": a name may start with "~"
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+        return file;
+    }
+
+    // A preset document as a writer other than ours might produce it.
+    static juce::String presetText (const juce::String& name, const juce::String& type = {},
+                                    const juce::String& author = {}, const Params& params = {},
+                                    const juce::String& notes = {})
+    {
+        juce::XmlElement root ("Brenvale");
+        auto* program = root.createNewChildElement ("PROGRAM");
+        program->setAttribute ("NAME", name);
+        program->setAttribute ("TYPE", type);
+        program->setAttribute ("AUTHOR", author);
+        for (const auto& [id, value] : params)
+        {
+            auto* param = root.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", value);
+        }
+        root.createNewChildElement ("NOTES")->setAttribute ("TEXT", notes);
+        return root.toString();
+    }
+
+    static juce::StringArray names (const quillmoor::PresetManager& manager)
+    {
+        juce::StringArray result;
+        for (auto* p : manager.getPresetList())
+            result.add (p->info.name);
+        return result;
+    }
+
+    float plainValue (const juce::String& id)
+    {
+        return state().getRawParameterValue (id)->load();
+    }
+
+    void setPlainValue (const juce::String& id, float value)
+    {
+        auto* parameter = state().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        state().copyState(); // what the parameter state's timer does: values into the tree
+    }
+
+    // Every file below `folder` with its bytes, to show that nothing was rewritten.
+    static std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> result;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        {
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            result[f.getFullPathName()] = bytes;
+        }
+        return result;
+    }
+};

@@ -1,0 +1,403 @@
+#include "tests/unit/PresetFixture.h"
+
+#include <unistd.h>
+
+using quillmoor::Preset;
+using quillmoor::PresetFilter;
+using quillmoor::PresetInfo;
+using quillmoor::PresetManager;
+
+namespace
+{
+// Counts the selection tree's notifications of "index".
+struct IndexListener : juce::ValueTree::Listener
+{
+    int calls = 0;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
+    {
+        if (id == juce::Identifier ("index"))
+            ++calls;
+    }
+};
+
+const Preset* findByName (const PresetManager& manager, const juce::String& name)
+{
+    for (auto* p : manager.getPresetList())
+        if (p->info.name == name)
+            return p;
+    return nullptr;
+}
+}
+
+class PresetLibrary : public PresetFixture {};
+
+TEST_F (PresetLibrary, EmptyFoldersListTheStartState)
+{
+    auto manager = makeManager();
+    ASSERT_EQ (manager->getListedCount(), 1u);
+    const auto list = manager->getPresetList();
+    EXPECT_EQ (list[0]->info.name, "[init]");
+    EXPECT_TRUE (list[0]->file.isEmpty());
+    EXPECT_TRUE (user.getChildFile (".user-presets").existsAsFile());
+
+    manager->selectPresetByName ("chorused ah vibrato");
+    EXPECT_EQ (manager->loadCounter.load(), 0u);
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 4.0f);
+}
+
+TEST_F (PresetLibrary, SortingDuplicatesAndFactoryPresets)
+{
+    write (user, "a.xml", presetText ("Pad", "Pad", "Ann"));
+    write (user, "b.xml", presetText ("Pad", "Pad", "Bob"));
+    write (user, "sub/c.xml", presetText ("Pad", "Pad", "Cid"));
+    write (user, "d.xml", presetText ("alto"));
+    write (user, "e.xml", presetText ("Bass"));
+    write (user, "f.xml", presetText ("Alto"));
+    write (factory, "pad.xml", presetText ("Pad", "Factory"));                 // hidden by the user's Pad
+    write (factory, "Choirs/x.xml", presetText ("Zeta Choir", "Choir", "Q")); // listed, stands for user/x.xml
+    const auto factoryBefore = contentsOf (factory);
+
+    auto manager = makeManager();
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "Alto", "Bass", "Pad", "Pad (2)", "Pad (3)", "Zeta Choir", "alto" }));
+
+    // The second and third Pad are renamed on disk, in natural path order.
+    EXPECT_EQ (findByName (*manager, "Pad")->file, user.getChildFile ("a.xml").getFullPathName());
+    EXPECT_EQ (findByName (*manager, "Pad (2)")->info.author, "Bob");
+    EXPECT_EQ (findByName (*manager, "Pad (3)")->info.author, "Cid");
+    EXPECT_TRUE (user.getChildFile ("b.xml").loadFileAsString().contains ("NAME=\"Pad (2)\""));
+    EXPECT_TRUE (user.getChildFile ("a.xml").loadFileAsString().contains ("NAME=\"Pad\""));
+    EXPECT_TRUE (manager->isNameListed ("Pad"));
+    EXPECT_FALSE (manager->isNameListed ("Pad (2)"));
+
+    EXPECT_EQ (findByName (*manager, "Zeta Choir")->file, user.getChildFile ("x.xml").getFullPathName());
+    EXPECT_EQ (manager->getTypes(), (std::set<juce::String> { "", "Choir", "Pad" }));
+    EXPECT_EQ (manager->getAuthors(), (std::set<juce::String> { "", "Ann", "Bob", "Cid", "Q" }));
+    EXPECT_EQ (contentsOf (factory), factoryBefore);
+
+    // A rescan finds the renamed files under their new names and renames nothing more.
+    const auto userBefore = contentsOf (user);
+    manager->reloadPresets();
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "Alto", "Bass", "Pad", "Pad (2)", "Pad (3)", "Zeta Choir", "alto" }));
+    EXPECT_EQ (contentsOf (user), userBefore);
+}
+
+TEST_F (PresetLibrary, FiltersByTypeAndAuthor)
+{
+    write (user, "1.xml", presetText ("Choir Bob", "Choir", "Bob"));
+    write (user, "2.xml", presetText ("Lead Bob", "Lead", "Bob"));
+    write (user, "3.xml", presetText ("Choir Ann", "Choir", "Ann"));
+    write (user, "4.xml", presetText ("Pad Ann", "Pad", "Ann"));
+    auto manager = makeManager();
+
+    struct Case { std::set<juce::String> types, authors; juce::StringArray expected; };
+    const std::vector<Case> cases {
+        { {}, {}, { "Choir Ann", "Choir Bob", "Lead Bob", "Pad Ann" } },   // no filter
+        { { "Choir" }, {}, { "Choir Ann", "Choir Bob" } },
+        { {}, { "Bob" }, { "Choir Bob", "Lead Bob" } },
+        { { "Choir" }, { "Bob" }, { "Choir Bob" } },                         // both groups
+        { { "Choir", "Pad" }, { "Ann" }, { "Choir Ann", "Pad Ann" } },
+        { { "Breath" }, { "Bob" }, { "Choir Bob", "Lead Bob" } },            // a group matching nothing
+        { { "Lead" }, { "Ann" }, {} },                                       // both match, nothing in common
+        { { "Breath" }, {}, {} },                                            // nothing matches
+    };
+
+    for (const auto& c : cases)
+    {
+        manager->applyFilters ({ c.types, c.authors });
+        EXPECT_EQ (names (*manager), c.expected) << c.expected.joinIntoString (",");
+        EXPECT_EQ (manager->getListedCount(), (size_t) c.expected.size());
+    }
+
+    // With nothing listed nothing can be selected.
+    manager->selectPreset (0);
+    EXPECT_EQ (manager->loadCounter.load(), 0u);
+
+    manager->clearFilters();
+    EXPECT_EQ (manager->getListedCount(), 4u);
+}
+
+TEST_F (PresetLibrary, SelectionFollowsTheCurrentPresetThroughFilters)
+{
+    write (user, "1.xml", presetText ("A", "Choir", "Bob"));
+    write (user, "2.xml", presetText ("B", "Lead", "Bob"));
+    write (user, "3.xml", presetText ("C", "Lead", "Ann"));
+    auto manager = makeManager();
+    auto selection = manager->getSelectionTree();
+    IndexListener listener;
+    selection.addListener (&listener);
+
+    manager->selectPreset (2); // C
+    EXPECT_EQ ((int) selection["index"], 2);
+    EXPECT_EQ (manager->getCurrentPreset()->info.name, "C");
+
+    manager->applyFilters ({ { "Lead" }, {} });
+    EXPECT_EQ (manager->selectedIndex, std::optional<size_t> (1));
+    EXPECT_FALSE (selection.hasProperty ("index")); // published only by refreshSelection
+
+    listener.calls = 0;
+    manager->refreshSelection();
+    manager->refreshSelection();
+    EXPECT_EQ ((int) selection["index"], 1);
+    EXPECT_EQ (listener.calls, 3); // the first sets it and notifies again, the second notifies again
+
+    manager->applyFilters ({ { "Choir" }, {} });
+    EXPECT_FALSE (manager->selectedIndex.has_value());
+    manager->clearFilters();
+    EXPECT_EQ (manager->selectedIndex, std::optional<size_t> (2));
+
+    // Out of range and unknown names change nothing.
+    const auto loads = manager->loadCounter.load();
+    manager->selectPreset (3);
+    manager->selectPresetByName ("c");
+    EXPECT_EQ (manager->loadCounter.load(), loads);
+    EXPECT_EQ (manager->getCurrentPreset()->info.name, "C");
+
+    selection.removeListener (&listener);
+}
+
+TEST_F (PresetLibrary, LoadingReplacesTheWholeState)
+{
+    // "6.6" voices and 20000 Hz are snapped and clamped by the parameters.
+    write (user, "lead.xml", presetText ("Lead", "Lead", "Me", { { "voices", "6.6" }, { "pw1", "0.3" }, { "mstrlphz", "20000" } },
+                                         "bright"));
+    auto manager = makeManager();
+    const Preset* seen = nullptr;
+    manager->onPresetChange = [&seen] (const Preset* p) { seen = p; };
+
+    ASSERT_FALSE (manager->isModified());
+    manager->selectPresetByName ("Lead");
+    EXPECT_EQ (seen, findByName (*manager, "Lead"));
+    EXPECT_EQ (manager->loadCounter.load(), 1u);
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 7.0f);
+    EXPECT_FLOAT_EQ (plainValue ("pw1"), 0.3f);
+    EXPECT_FLOAT_EQ (plainValue ("mstrlphz"), 8000.0f);
+    EXPECT_FLOAT_EQ (plainValue ("ps1"), 0.5f); // absent from the file: its default
+    EXPECT_EQ (PresetManager::readInfoFromState (state().state).notes, "bright");
+
+    const auto& snapshot = manager->getSnapshot();
+    EXPECT_EQ (snapshot.preset, seen);
+    EXPECT_EQ (snapshot.file, user.getChildFile ("lead.xml").getFullPathName());
+    EXPECT_EQ (snapshot.info.name, "Lead");
+
+    // The values the parameters wrote back while loading are no edit.
+    EXPECT_FALSE (manager->getSnapshot().modified);
+    EXPECT_FALSE (manager->isModified());
+
+    setPlainValue ("ps1", 0.9f);
+    EXPECT_TRUE (manager->isModified());
+    EXPECT_TRUE (manager->getSnapshot().modified);
+    EXPECT_TRUE (processor->undoManager.canUndo());
+
+    // Loading again: the edit is gone with its undo history.
+    manager->selectPreset (0);
+    EXPECT_EQ (manager->loadCounter.load(), 2u);
+    EXPECT_FLOAT_EQ (plainValue ("ps1"), 0.5f);
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_FALSE (manager->isModified());
+    EXPECT_FALSE (manager->getSnapshot().modified);
+}
+
+// A rescan selects the current preset again but keeps the live state: unsaved edits and a
+// state restored by the host survive, and nothing is silenced.
+TEST_F (PresetLibrary, RescanKeepsTheLiveState)
+{
+    write (user, "lead.xml", presetText ("Lead", "Lead", "", { { "voices", "7" } }));
+    write (user, "pad.xml", presetText ("Pad", "Pad", ""));
+    auto manager = makeManager();
+    manager->selectPresetByName ("Lead");
+    setPlainValue ("voices", 9.0f);
+    ASSERT_TRUE (manager->isModified());
+
+    manager->reloadPresets();
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 9.0f);
+    EXPECT_EQ (manager->loadCounter.load(), 1u);
+    EXPECT_TRUE (manager->isModified());
+    EXPECT_EQ (manager->getCurrentPreset(), findByName (*manager, "Lead"));
+    EXPECT_EQ (manager->getSnapshot().preset, manager->getCurrentPreset());
+    EXPECT_EQ (manager->selectedIndex, std::optional<size_t> (0));
+    EXPECT_EQ ((int) manager->getSelectionTree()["index"], 0);
+
+    // A restored state named Pad: nothing selected; a rescan selects Pad and keeps the state.
+    auto restored = manager->writeInfoToState ({ "Pad", "", "", "" }, state().copyState());
+    restored.getChildWithProperty ("id", "voices").setProperty ("value", 3.0, nullptr);
+    state().replaceState (restored);
+    manager->adoptRestoredState (restored);
+    EXPECT_EQ (manager->getCurrentPreset(), nullptr);
+    EXPECT_FALSE (manager->getSelectionTree().hasProperty ("index"));
+    EXPECT_EQ (manager->currentName, "Pad");
+    EXPECT_FALSE (manager->isModified());
+
+    manager->reloadPresets();
+    EXPECT_EQ (manager->getCurrentPreset(), findByName (*manager, "Pad"));
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 3.0f);
+    EXPECT_EQ (manager->loadCounter.load(), 1u);
+    EXPECT_TRUE (manager->getSnapshot().file.isEmpty()); // still the host's state: nothing to update
+}
+
+TEST_F (PresetLibrary, SavingMakesTheSavedPresetCurrent)
+{
+    write (user, "lead.xml", presetText ("Lead", "Lead", "Me", { { "voices", "7" } }));
+    auto manager = makeManager();
+    manager->selectPresetByName ("Lead");
+    setPlainValue ("voices", 5.0f);
+
+    // Update writes the preset's own file in place.
+    const auto updated = manager->updateCurrentPreset ({ "Lead", "Lead", "Me", "now five" });
+    EXPECT_EQ (updated, user.getChildFile ("lead.xml"));
+    EXPECT_TRUE (updated.loadFileAsString().contains ("id=\"voices\" value=\"5\""));
+    EXPECT_EQ (manager->loadCounter.load(), 2u);
+    EXPECT_FALSE (manager->isModified());
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_EQ (manager->getSnapshot().info.notes, "now five");
+
+    // Save new: a fresh file, listed and current.
+    setPlainValue ("voices", 6.0f);
+    const auto saved = manager->saveAsNewPreset ({ "Six", "Lead", "Me", "" }, PresetManager::legalFileBase ("Six"));
+    EXPECT_EQ (saved, user.getChildFile ("Six.xml"));
+    EXPECT_EQ (manager->getCurrentPreset(), findByName (*manager, "Six"));
+    EXPECT_EQ (manager->getSnapshot().file, saved.getFullPathName());
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 6.0f);
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "Lead", "Six" }));
+}
+
+// Updating a factory preset whose user-folder name holds another user preset picks a free
+// name; the same for a rename from the browser.
+TEST_F (PresetLibrary, FactoryPresetNeverOverwritesAnotherFile)
+{
+    write (factory, "pad.xml", presetText ("Pad", "Pad", "Q", { { "voices", "8" } }));
+    write (factory, "air.xml", presetText ("Air", "Breath", "Q"));
+    write (user, "pad.xml", presetText ("My Lead", "Lead", "Me"));
+    write (user, "air.xml", presetText ("Mine", "", "Me"));
+    const auto userPad = user.getChildFile ("pad.xml").loadFileAsString();
+    const auto userAir = user.getChildFile ("air.xml").loadFileAsString();
+
+    auto manager = makeManager();
+    manager->selectPresetByName ("Pad");
+    setPlainValue ("voices", 9.0f);
+    const auto written = manager->updateCurrentPreset ({ "Pad", "Pad", "Q", "edited" });
+    EXPECT_EQ (user.getChildFile ("pad.xml").loadFileAsString(), userPad);
+    EXPECT_EQ (written, user.getChildFile ("pad(2).xml"));
+    EXPECT_TRUE (written.loadFileAsString().contains ("id=\"voices\" value=\"9\""));
+    EXPECT_EQ (manager->getCurrentPreset()->file, written.getFullPathName());
+
+    // Renaming the factory preset Air from the browser.
+    auto* air = const_cast<Preset*> (findByName (*manager, "Air"));
+    ASSERT_NE (air, nullptr);
+    air->setInfo ({ "Air 2", "Breath", "Q", "" });
+    EXPECT_EQ (user.getChildFile ("air.xml").loadFileAsString(), userAir);
+    EXPECT_EQ (air->file, user.getChildFile ("air(2).xml").getFullPathName());
+    EXPECT_TRUE (user.getChildFile ("air(2).xml").loadFileAsString().contains ("NAME=\"Air 2\""));
+
+    // Once written, the copy is the preset's own and is rewritten in place.
+    air->setInfo ({ "Air 3", "Breath", "Q", "" });
+    EXPECT_EQ (air->file, user.getChildFile ("air(2).xml").getFullPathName());
+    EXPECT_FALSE (user.getChildFile ("air(3).xml").exists());
+
+    // With the user-folder name free, the factory preset's copy takes it.
+    write (factory, "free.xml", presetText ("Free"));
+    manager->reloadPresets();
+    auto* free = const_cast<Preset*> (findByName (*manager, "Free"));
+    free->setInfo ({ "Free", "New", "", "" });
+    EXPECT_EQ (free->file, user.getChildFile ("free.xml").getFullPathName());
+    EXPECT_TRUE (user.getChildFile ("free.xml").existsAsFile());
+}
+
+TEST_F (PresetLibrary, SymbolicLinkCyclesAreListedOnce)
+{
+    write (user, "sub/one.xml", presetText ("One"));
+    ASSERT_EQ (::symlink ("..", user.getChildFile ("sub/loop").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("one.xml", user.getChildFile ("sub/alias.xml").getFullPathName().toRawUTF8()), 0);
+    const auto before = user.getChildFile ("sub/one.xml").loadFileAsString();
+
+    auto manager = makeManager();
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "One" }));
+    EXPECT_EQ (user.getChildFile ("sub/one.xml").loadFileAsString(), before);
+}
+
+TEST_F (PresetLibrary, NamesStartingWithTildeStayInTheUserFolder)
+{
+    write (factory, "~x.xml", presetText ("Tilde Factory"));
+    auto manager = makeManager();
+    EXPECT_EQ (juce::File (findByName (*manager, "Tilde Factory")->file), user.getChildFile ("./~x.xml"));
+
+    const auto saved = manager->saveAsNewPreset ({ "~home", "", "", "" }, PresetManager::legalFileBase ("~home"));
+    EXPECT_EQ (saved.getParentDirectory(), user);
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (manager->getCurrentPreset()->info.name, "~home");
+}
+
+TEST_F (PresetLibrary, InitStateIsNeverWritten)
+{
+    auto manager = makeManager();
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    auto entries = [] (const juce::File& folder)
+    {
+        juce::StringArray list;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            list.add (f.getFileName());
+        list.sort (false);
+        return list;
+    };
+    const auto before = contentsOf (home);
+    const auto rootBefore = entries (juce::File ("/"));
+    const auto cwdBefore = entries (juce::File::getCurrentWorkingDirectory());
+
+    auto* init = manager->getPresetList()[0];
+    init->setInfo ({ "Renamed", "", "", "" });
+    EXPECT_EQ (init->info.name, "Renamed");
+    EXPECT_TRUE (manager->updateCurrentPreset ({ "Renamed", "", "", "" }) == juce::File());
+
+    EXPECT_EQ (contentsOf (home), before);
+    EXPECT_EQ (entries (juce::File ("/")), rootBefore);
+    EXPECT_EQ (entries (juce::File::getCurrentWorkingDirectory()), cwdBefore);
+}
+
+// Broken files next to a good one: skipped, nothing rewritten.
+TEST_F (PresetLibrary, CorruptFilesAreSkipped)
+{
+    write (user, "good.xml", presetText ("Good"));
+    write (user, "truncated.xml", presetText ("Cut").dropLastCharacters (20));
+    write (user, "empty.xml", {});
+    write (user, "nested.xml", juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000));
+    {
+        juce::MemoryBlock junk;
+        juce::Random random (7);
+        for (int i = 0; i < 100000; ++i)
+        {
+            const int word = random.nextInt();
+            junk.append (&word, sizeof (word));
+        }
+        user.getChildFile ("junk.xml").replaceWithData (junk.getData(), junk.getSize());
+    }
+    {
+        // Valid but far beyond any preset's size.
+        juce::String notes = juce::String::repeatedString ("x", 5 * 1024 * 1024);
+        write (user, "huge.xml", presetText ("Huge", "", "", {}, notes));
+    }
+    write (factory, "fine.xml", presetText ("Fine"));
+    write (factory, "bad.xml", "<Brenvale><PROGRAM");
+    const auto before = contentsOf (user);
+
+    auto manager = makeManager();
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "Fine", "Good" }));
+    EXPECT_EQ (contentsOf (user), before);
+}
+
+TEST_F (PresetLibrary, RestoredStateBecomesTheSnapshot)
+{
+    write (user, "lead.xml", presetText ("Lead", "Lead"));
+    auto manager = makeManager();
+    manager->selectPresetByName ("Lead");
+
+    const auto restored = juce::ValueTree::fromXml ("<Brenvale><PARAM id=\"voices\" value=\"5\"/></Brenvale>");
+    state().replaceState (restored);
+    manager->adoptRestoredState (restored);
+
+    EXPECT_EQ (manager->loadCounter.load(), 1u);
+    EXPECT_FALSE (manager->selectedIndex.has_value());
+    EXPECT_EQ (manager->currentName, "[init]");
+    EXPECT_EQ (manager->getSnapshot().preset, nullptr);
+    EXPECT_TRUE (manager->getSnapshot().file.isEmpty());
+    EXPECT_TRUE (manager->getSnapshot().state.isEquivalentTo (restored));
+    EXPECT_FALSE (manager->getSnapshot().state == restored); // a copy, not the live tree
+}
