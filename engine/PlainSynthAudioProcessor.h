@@ -3,6 +3,7 @@
 #include "engine/LFO.h"
 #include "engine/ParamDefinition.h"
 #include "engine/RealtimeSynthesiser.h"
+#include "engine/SynthVoice.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,6 +45,11 @@ public:
     const juce::String getOutputChannelName (int channelIndex) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    static constexpr int numVoices = 10;
+
+    // The voice settings of the current parameter values (the same for every voice).
+    SynthVoice::Settings currentVoiceSettings() const noexcept;
 
     // The preset selected when an instance starts.
     static constexpr const char* startupPresetName = "chorused ah vibrato";
@@ -102,19 +108,21 @@ private:
 
     // Stage hooks: each stage whose class arrives later is one call here, in its
     // place in prepareToPlay, releaseResources and processPiece.
-    void prepareVoices (double sampleRate, int samplesPerBlock) {}        // SynthVoice::prepare on each voice
+    void prepareVoices (double sampleRate, int samplesPerBlock);          // SynthVoice::prepare on each voice
     void prepareVocalTractStage (double sampleRate, int samplesPerBlock) {} // chaos modulators, tract, fricative low-pass
     void prepareChoirRoom (double sampleRate, int samplesPerBlock) {}     // ChoirRoomEffect::prepare
     void prepareDelayChorusReverb (float sampleRate) {}                   // DelayChorusReverbFx::prepare
     void resetDelayChorusReverb() noexcept {}                             // DelayChorusReverbFx::reset
     void applyMidiControllerMap (juce::MidiBuffer& midi) noexcept {}      // MidiCCLearnManager::processMidiBuffer
-    void applyVoiceCount() noexcept {}                                    // enable voices below "voices"
-    void pushVoiceParameters() noexcept {}                                // derived settings into every voice
+    void applyVoiceCount() noexcept;                                      // enable voices below "voices"
+    void pushVoiceParameters() noexcept;                                  // derived settings into every voice
     void processVocalTract (juce::AudioBuffer<float>& buffer) noexcept {} // tract stage
     void runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept {}      // Choir Room: settings, process or reset
     void processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept {} // DelayChorusReverbFx::process
     // A sounding voice's last LFO value and vibrato rate; false for voices that are not SynthVoices.
-    bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept { return false; }
+    bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept;
+    // Voice i of the synthesiser when it is one of ours (looked up under the synthesiser's lock).
+    SynthVoice* synthVoice (int index) const noexcept;
     juce::uint64 presetLoadCount() const noexcept { return presetManager.loadCounter.load(); }
 
     // Largest piece the stages were prepared for; longer host blocks run in pieces.
