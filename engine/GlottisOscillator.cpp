@@ -159,17 +159,25 @@ float GlottisOscillator::getNextSample (float aspiration) noexcept
     if (sineBlend > 0.0f)
         g = (1.0f - sineBlend) * g + sineBlend * std::sin (twoPi * x);
 
-    const float pulse = x < te ? std::sin (pi * x / te) : 0.0f;
+    // Without aspiration, in or held, the aspiration filter has nothing to do.
+    if (aspiration != 0.0f || aspirationState != 0.0f)
+    {
+        const float pulse = x < te ? std::sin (pi * x / te) : 0.0f;
 
-    // Aspiration cut-off: 4 x pitch while the glottis is closed, opening with the pulse.
-    const float c0 = std::min (aspirationCeiling, 9.0f * newFrequency);
-    const float c1 = std::min (aspirationCeiling, (1.0f + 0.25f * slowNoise) * c0);
-    const float vibratoSine = vibratoAmount != 0.0f ? std::sin (twoPi * (float) vibratoPhase) : 0.0f;
-    const float c2 = c1 * (1.0f - 0.4f * vibratoAmount * vibratoSine);
-    const float f4 = 4.0f * newFrequency;
-    const float fc = f4 * std::pow (std::max (1.1f * f4, c2) / f4, pulse);
+        // Aspiration cut-off: 4 x pitch while the glottis is closed, opening with the pulse.
+        const float f4 = 4.0f * newFrequency;
+        float fc = f4;
+        if (pulse != 0.0f)
+        {
+            const float c0 = std::min (aspirationCeiling, 9.0f * newFrequency);
+            const float c1 = std::min (aspirationCeiling, (1.0f + 0.25f * slowNoise) * c0);
+            const float vibratoSine = vibratoAmount != 0.0f ? std::sin (twoPi * (float) vibratoPhase) : 0.0f;
+            const float c2 = c1 * (1.0f - 0.4f * vibratoAmount * vibratoSine);
+            fc = f4 * std::pow (std::max (1.1f * f4, c2) / f4, pulse);
+        }
 
-    aspirationState += (1.0f - std::exp (-twoPi * fc * dt)) * (aspiration - aspirationState);
+        aspirationState += (1.0f - std::exp (-twoPi * fc * dt)) * (aspiration - aspirationState);
+    }
     outputState += outputCoefficient * (0.97f * aspirationState + g - outputState);
 
     if (! std::isfinite (outputState))

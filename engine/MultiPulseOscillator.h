@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cstdint>
 
 // Second voiced source: an oversampled train of short pulses grouped into periods of the
@@ -53,5 +54,9 @@ public:
     float outputCoefficient = 0.15f;
     int32_t lastCutoff = 4000;
 
+    // The anti-alias coefficients live here; the biquad itself runs inline on
+    // antiAliasState (JUCE's per-sample call re-checks the filter order every time).
     juce::dsp::IIR::Filter<float> antiAliasFilter;
+    std::array<float, 5> antiAliasCoefficients {};   // b0, b1, b2, a1, a2 (normalised)
+    std::array<float, 2> antiAliasState {};
 };

@@ -42,7 +42,7 @@ float NoiseGenerator::nextNoiseValue() noexcept
     }
 }
 
-NoiseGenerator::Output NoiseGenerator::getNextSample (float fn) noexcept
+NoiseGenerator::Output NoiseGenerator::getNextSample (float fn, bool aspirationWanted) noexcept
 {
     if (std::isnan (fn))
         fn = 0.0f;
@@ -64,10 +64,9 @@ NoiseGenerator::Output NoiseGenerator::getNextSample (float fn) noexcept
     const float n = wobbleNoise.getValue (wobbleTime);
     const float y = hp * (1.0f - 0.18f * (0.5f * n + 0.5f));
 
-    steepHighPass.cutoff = fn < 20.0f ? 20.0f : std::min (fn, steepHighPass.cutoffCeiling);
-    steepHighPass.resonance = 1.0f;
-    steepHighPass.update();
-    const float aspiration = std::tanh (steepHighPass.processSample (out));
+    steepHighPass.setCutoffAndResonance (fn < 20.0f ? 20.0f : std::min (fn, steepHighPass.cutoffCeiling), 1.0f);
+    const float steep = steepHighPass.processSample (out);
+    const float aspiration = aspirationWanted ? std::tanh (steep) : 0.0f;
 
     // Feed-forward comb with a linearly interpolated delay.
     const auto whole = (int32_t) combDelay;

@@ -32,7 +32,8 @@ public:
     void prepare (double sampleRate);
 
     // One sample for the noise frequency fn in Hz (the voice's pitch-tracking frequency).
-    Output getNextSample (float fn) noexcept;
+    // An owner that scales the aspiration source by 0 may skip its tanh (it is 0 then).
+    Output getNextSample (float fn, bool aspirationWanted = true) noexcept;
 
     // One raw noise value in the current colour (advances the colour filters).
     float nextNoiseValue() noexcept;

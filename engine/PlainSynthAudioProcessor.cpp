@@ -1,5 +1,8 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "engine/ParameterText.h"
+#include "engine/SynthSound.h"
+
+#include <cmath>
 
 PlainSynthAudioProcessor::PlainSynthAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -14,6 +17,10 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
 
     for (int r = 0; r < numParams; ++r)
         paramValues[(size_t) r] = parameterState.getRawParameterValue (paramDefinitions[(size_t) r].id);
+
+    synth.addSound (new SynthSound());
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new SynthVoice (i, &pitchWheelValue));
 
     // Second-order filters from the start, so that no block ever resizes a filter's state.
     makeOutputFilters (getSampleRate());
@@ -575,6 +582,134 @@ void PlainSynthAudioProcessor::processDelayChorusReverb (juce::AudioBuffer<float
 {
     delayChorusReverb.process (buffer, param (ParamRow::delay), param (ParamRow::regen), param (ParamRow::mod),
                                param (ParamRow::shimmer), param (ParamRow::mix));
+}
+
+SynthVoice* PlainSynthAudioProcessor::synthVoice (int index) const noexcept
+{
+    return dynamic_cast<SynthVoice*> (synth.getVoice (index));
+}
+
+void PlainSynthAudioProcessor::prepareVoices (double sampleRate, int samplesPerBlock)
+{
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = synthVoice (i))
+            voice->prepare (sampleRate, samplesPerBlock);
+}
+
+void PlainSynthAudioProcessor::applyVoiceCount() noexcept
+{
+    const int count = (int) std::nearbyint (param (ParamRow::voices));
+    if (count == appliedVoiceCount)
+        return;
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+    {
+        auto* voice = synthVoice (i);
+        if (voice == nullptr || voice->enabled == (i < count))
+            continue;
+
+        voice->enabled = i < count;
+        // A disabled voice finishes its note through the release.
+        if (! voice->enabled && voice->isVoiceActive())
+            voice->stopNote (0.0f, true);
+    }
+    appliedVoiceCount = count;
+}
+
+SynthVoice::Settings PlainSynthAudioProcessor::currentVoiceSettings() const noexcept
+{
+    SynthVoice::Settings s;
+
+    s.attack1 = param (ParamRow::attack1);
+    s.decay1 = param (ParamRow::decay1);
+    s.sustain1 = param (ParamRow::sustain1);
+    s.release1 = param (ParamRow::release1);
+    s.velocity1 = juce::jlimit (0.0f, 1.0f, param (ParamRow::velocity1));
+    s.attack2 = param (ParamRow::attack2);
+    s.decay2 = param (ParamRow::decay2);
+    s.sustain2 = param (ParamRow::sustain2);
+    s.release2 = param (ParamRow::release2);
+    s.velocity2 = juce::jlimit (0.0f, 1.0f, param (ParamRow::velocity2));
+    s.loop2 = param (ParamRow::loop2) >= 0.5f;
+
+    s.level = param (ParamRow::volume1);
+    s.formantMode = (int) (param (ParamRow::bpfilter1) * 4.0f);
+    s.formantTarget = s.formantMode > 0 ? 1.0f : 0.0f;
+    s.formantResonance = (param (ParamRow::bpreso) * 2.8f + 1.0f) * juce::MathConstants<float>::sqrt2;
+    s.formantShift = std::pow (semitoneRatio, (double) param (ParamRow::bpshift1));
+    s.brightness = param (ParamRow::bpbright);
+
+    s.toTenseness = param (ParamRow::toTight);
+    s.toVibrato = param (ParamRow::toVib);
+    s.toFormant = 36.0f * param (ParamRow::toFreq);
+    s.auxOn = param (ParamRow::env2on) >= 0.5f;
+
+    const bool octaveDown = param (ParamRow::md1) >= 0.5f;
+    s.octaveFactor = octaveDown ? 0.5f : 1.0f;
+    s.multiPulseOctaveFactor = octaveDown ? 0.25 : 0.5;
+
+    auto glideOffset = [] (float v) { return (2.0 * juce::jlimit (0.0, 1.0, (double) v) - 1.0) * 36.0; };
+    s.glideStart = glideOffset (param (ParamRow::ps1));
+    s.glideEnd = glideOffset (param (ParamRow::pe1));
+    s.glideEndFactor = std::pow (semitoneRatio, s.glideEnd);
+    const float t = param (ParamRow::pt1);
+    s.glideTime = t * t * t * 6.3f + 0.01f;
+    s.glideOn = s.glideTime > 0.0102;
+
+    s.tight = param (ParamRow::pw1);
+
+    const int choice = (int) (param (ParamRow::lfowave) * 4.0f);
+    s.lfoOn = choice >= 1 && choice <= 4;
+    if (s.lfoOn)
+        s.lfoShape = lfoChoiceShapes[(size_t) (choice - 1)];
+    s.lfoRate = 0.1f * std::pow (100.0f, param (ParamRow::lforate));
+    if (s.lfoOn)
+    {
+        const float p = param (ParamRow::lfoend), k = param (ParamRow::lfoquantize), g = param (ParamRow::lfovolume);
+        s.pitchDepth = 0.2f * p * p * p;
+        s.tensenessDepth = 0.5f * k * k;
+        s.tremoloDepth = g * g;
+    }
+
+    s.bendRange = param (ParamRow::pbrange);
+    s.tuneFactor = std::pow (semitoneRatio, (double) param (ParamRow::a4tune));
+
+    const int colour = (int) std::nearbyint (param (ParamRow::typenoise));
+    s.breathLevel = param (ParamRow::breathnoise) * (colour >= 2 ? 4.0f : 2.0f);
+    s.noiseShift = std::pow ((float) semitoneRatio, param (ParamRow::freqnoise));
+    s.noiseColour = juce::jlimit (0, 2, colour);
+
+    const float vibrato = juce::jlimit (0.0f, 1.0f, param (ParamRow::rf1));
+    s.vibratoAmount = vibrato * vibrato;
+    s.wanderAmount = vibrato;
+    s.pitchSmoothingTime = juce::jlimit (0.001f, 2.0f, param (ParamRow::os));
+    s.diplophonia = juce::jlimit (0.0f, 1.0f, param (ParamRow::pl1));
+
+    s.blend = 0.8f * param (ParamRow::blend1);
+    s.lowPassHz = param (ParamRow::mstrlphz);
+    return s;
+}
+
+void PlainSynthAudioProcessor::pushVoiceParameters() noexcept
+{
+    // Converted once; every voice receives the same values.
+    const auto settings = currentVoiceSettings();
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+        if (auto* voice = synthVoice (i))
+            voice->applySettings (settings);
+}
+
+bool PlainSynthAudioProcessor::voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue,
+                                                   float& vibratoRate) noexcept
+{
+    auto* ours = dynamic_cast<SynthVoice*> (&voice);
+    if (ours == nullptr)
+        return false;
+
+    lfoValue = ours->getLastLfoValue();
+    vibratoRate = ours->getVibratoRate();
+    return true;
 }
 
 double PlainSynthAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -7,6 +7,7 @@
 #include "engine/MidiCCLearnManager.h"
 #include "engine/ParamDefinition.h"
 #include "engine/RealtimeSynthesiser.h"
+#include "engine/SynthVoice.h"
 #include "engine/VocalTract.h"
 #include "presets/PresetManager.h"
 
@@ -49,6 +50,11 @@ public:
     const juce::String getOutputChannelName (int channelIndex) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    static constexpr int numVoices = 10;
+
+    // The voice settings of the current parameter values (the same for every voice).
+    SynthVoice::Settings currentVoiceSettings() const noexcept;
 
     // The preset selected when an instance starts.
     static constexpr const char* startupPresetName = "chorused ah vibrato";
@@ -119,21 +125,23 @@ private:
 
     // Stage hooks: each stage whose class arrives later is one call here, in its
     // place in prepareToPlay, releaseResources and processPiece.
-    void prepareVoices (double sampleRate, int samplesPerBlock) {}        // SynthVoice::prepare on each voice
+    void prepareVoices (double sampleRate, int samplesPerBlock);          // SynthVoice::prepare on each voice
     void prepareVocalTractStage (double sampleRate, int samplesPerBlock); // chaos modulators, tract, fricative low-pass
     void prepareChoirRoom (double sampleRate, int samplesPerBlock) { choirRoom.prepare (sampleRate, samplesPerBlock); }
     void prepareDelayChorusReverb (float sampleRate) { delayChorusReverb.prepare (sampleRate); }
     void resetDelayChorusReverb() noexcept { delayChorusReverb.reset(); }
     void applyMidiControllerMap (juce::MidiBuffer& midi) noexcept { ccLearnManager.processMidiBuffer (midi); }
-    void applyVoiceCount() noexcept {}                                    // enable voices below "voices"
-    void pushVoiceParameters() noexcept {}                                // derived settings into every voice
+    void applyVoiceCount() noexcept;                                      // enable voices below "voices"
+    void pushVoiceParameters() noexcept;                                  // derived settings into every voice
     // Channel 0 through the tract with the fricative noise of channel 1, then the next shape.
     void processVocalTract (juce::AudioBuffer<float>& buffer) noexcept;
     void updateVocalTractShape (int numSamples) noexcept;
     void runChoirRoom (juce::AudioBuffer<float>& buffer) noexcept;
     void processDelayChorusReverb (juce::AudioBuffer<float>& buffer) noexcept;
     // A sounding voice's last LFO value and vibrato rate; false for voices that are not SynthVoices.
-    bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept { return false; }
+    bool voiceDisplayValues (juce::SynthesiserVoice& voice, float& lfoValue, float& vibratoRate) noexcept;
+    // Voice i of the synthesiser when it is one of ours (looked up under the synthesiser's lock).
+    SynthVoice* synthVoice (int index) const noexcept;
     juce::uint64 presetLoadCount() const noexcept { return presetManager.loadCounter.load(); }
 
     // Largest piece the stages were prepared for; longer host blocks run in pieces.

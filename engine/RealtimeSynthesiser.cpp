@@ -55,3 +55,56 @@ juce::SynthesiserVoice* RealtimeSynthesiser::findVoiceToSteal (juce::Synthesiser
     // Only protected voices left: the top note goes before the bass note.
     return top != nullptr ? top : low;
 }
+
+void RealtimeSynthesiser::handleController (int midiChannel, int controllerNumber, int controllerValue)
+{
+    if (controllerNumber == 121)
+    {
+        const juce::ScopedLock sl (lock);
+        std::fill (std::begin (lastPitchWheelValues), std::end (lastPitchWheelValues), centredPitchWheel);
+    }
+
+    juce::Synthesiser::handleController (midiChannel, controllerNumber, controllerValue);
+}
+
+void RealtimeSynthesiser::allNotesOff (int midiChannel, bool allowTailOff)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto* voice : voices)
+        {
+            if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
+            {
+                voice->setSustainPedalDown (false);
+                voice->setSostenutoPedalDown (false);
+            }
+        }
+    }
+
+    juce::Synthesiser::allNotesOff (midiChannel, allowTailOff);
+}
+
+void RealtimeSynthesiser::handleSostenutoPedal (int midiChannel, bool isDown)
+{
+    if (isDown)
+    {
+        juce::Synthesiser::handleSostenutoPedal (midiChannel, isDown);
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+    for (auto* voice : voices)
+    {
+        if (voice->isPlayingChannel (midiChannel) && voice->isSostenutoPedalDown())
+        {
+            voice->setSostenutoPedalDown (false);
+            if (! (voice->isKeyDown() || voice->isSustainPedalDown()))
+                stopVoice (voice, 1.0f, true);
+        }
+    }
+}
+
+int RealtimeSynthesiser::lastPitchWheel (int midiChannel) const noexcept
+{
+    return lastPitchWheelValues[juce::jlimit (1, 16, midiChannel) - 1];
+}

@@ -23,6 +23,8 @@ void TptFilter::update() noexcept
     g = std::tan (cutoff * piOverSampleRate);
     R2 = 1.0f / resonance;
     h = (float) (1.0 / (1.0 + (double) R2 * (double) g + (double) g * (double) g));
+    updatedCutoff = cutoff;
+    updatedResonance = resonance;
 }
 
 float TptFilter::processSample (float x) noexcept

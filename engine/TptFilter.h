@@ -18,6 +18,16 @@ public:
     // g, R2 and h from cut-off and resonance.
     void update() noexcept;
 
+    // Stores cut-off and resonance and updates only when either differs from the
+    // values of the last update: tan() only while the cut-off moves.
+    void setCutoffAndResonance (float newCutoff, float newResonance) noexcept
+    {
+        cutoff = newCutoff;
+        resonance = newResonance;
+        if (newCutoff != updatedCutoff || newResonance != updatedResonance)
+            update();
+    }
+
     // High-pass output of one sample.
     float processSample (float x) noexcept;
 
@@ -32,4 +42,6 @@ public:
     float resonance = 1.0f;
     float piOverSampleRate = 3.14159265f / 44100.0f;
     float cutoffCeiling = 44100.0f / 2.0f - 10.0f;
+    float updatedCutoff = -1.0f;   // cut-off and resonance of the last update
+    float updatedResonance = -1.0f;
 };

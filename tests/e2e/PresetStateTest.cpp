@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace
 {
 juce::File bundlePath() { return juce::File (BRENVALE_VST3_PATH); }
@@ -14,6 +18,16 @@ std::vector<float> ourParameters (const PluginHost& host)
     for (const auto& def : paramDefinitions)
         values.push_back (host.getParameterNormalised (def.id));
     return values;
+}
+
+// Level in dB of channel 0 over successive 50 ms windows.
+std::vector<double> levelContour (const juce::AudioBuffer<float>& audio)
+{
+    std::vector<double> db;
+    const int window = 2400;
+    for (int start = 0; start + window <= audio.getNumSamples(); start += window)
+        db.push_back (juce::Decibels::gainToDecibels ((double) audio.getRMSLevel (0, start, window), -200.0));
+    return db;
 }
 
 void load (PluginHost& host, const juce::File& bundle)
@@ -47,19 +61,32 @@ TEST (PluginStateE2E, SavedStateRestoresEveryParameterAndTheSound)
     first.setState (state);
     EXPECT_EQ (ourParameters (first), saved);
 
-    PluginHost second, third;
+    PluginHost second, third, fresh;
     load (second, bundlePath());
     load (third, bundlePath());
+    load (fresh, bundlePath());
     second.setState (state);
     third.setState (state);
     EXPECT_EQ (ourParameters (second), saved);
 
+    // Each instance seeds its breath and jitter noise from the clock, so two renders of
+    // one state agree in their level contour, not sample by sample; an instance that
+    // was not restored (0.2 s attack here, 0.01 s there) does not.
     const auto midi = second.notesToMidi ({ { 0.05, 0.6, 57, 0.8f }, { 0.3, 0.5, 64, 0.7f } });
-    const auto a = second.render (midi, 1.0);
-    const auto b = third.render (midi, 1.0);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << ch << " " << i;
+    const auto a = levelContour (second.render (midi, 1.0));
+    const auto b = levelContour (third.render (midi, 1.0));
+    const auto unrestored = levelContour (fresh.render (midi, 1.0));
+
+    double largestDifferenceFromUnrestored = 0.0;
+    for (size_t w = 0; w < a.size(); ++w)
+    {
+        if (a[w] > -60.0 || b[w] > -60.0)
+        {
+            EXPECT_NEAR (a[w], b[w], 1.5) << "window " << w;
+        }
+        largestDifferenceFromUnrestored = std::max (largestDifferenceFromUnrestored, std::abs (a[w] - unrestored[w]));
+    }
+    EXPECT_GT (largestDifferenceFromUnrestored, 6.0);
 }
 
 // The plug-in finds the factory presets in its own bundle, below Contents/Resources/Presets,

@@ -45,9 +45,12 @@ private:
 
 namespace chaintest
 {
+    // Replaces the processor's own voices and sound with stand-ins.
     inline std::vector<ChainTestVoice*> addVoices (PlainSynthAudioProcessor& p, int count)
     {
         std::vector<ChainTestVoice*> voices;
+        p.synth.clearVoices();
+        p.synth.clearSounds();
         p.synth.addSound (new ChainTestSound());
         for (int i = 0; i < count; ++i)
             voices.push_back (static_cast<ChainTestVoice*> (p.synth.addVoice (new ChainTestVoice())));
