@@ -8,6 +8,8 @@ thread_local long allocationsOnThisThread = 0;
 }
 
 // The test binary's own allocator entry points: they count, then hand over to glibc.
+// Sanitizer builds bring their own allocator, which must stay in charge there.
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
 extern "C"
 {
 void* __libc_malloc (size_t);
@@ -32,6 +34,7 @@ void* realloc (void* pointer, size_t size) noexcept
     return __libc_realloc (pointer, size);
 }
 }
+#endif
 
 AllocationCounter::AllocationCounter() noexcept : start (allocationsOnThisThread) {}
 
