@@ -78,18 +78,28 @@ bool PluginHost::setParameterNormalised (const juce::String& id, float normalise
     return true;
 }
 
-bool PluginHost::setParameter (const juce::String& id, float plainValue)
+float PluginHost::toNormalised (int row, double plainValue)
 {
-    const int row = findParamRow (id.toRawUTF8());
-    if (row < 0)
-        return false;
     const auto& def = paramDefinitions[(size_t) row];
-    double proportion = (juce::jlimit (def.minimum, def.maximum, (double) plainValue) - def.minimum)
-                        / (def.maximum - def.minimum);
+    double proportion = (juce::jlimit (def.minimum, def.maximum, plainValue) - def.minimum) / (def.maximum - def.minimum);
     const double skew = paramSkew (row);
     if (skew != 1.0 && proportion > 0.0)
         proportion = std::exp (std::log (proportion) * skew);
-    return setParameterNormalised (id, (float) proportion);
+    return (float) proportion;
+}
+
+bool PluginHost::setParameter (const juce::String& id, float plainValue)
+{
+    const int row = findParamRow (id.toRawUTF8());
+    return row >= 0 && setParameterNormalised (id, toNormalised (row, plainValue));
+}
+
+void PluginHost::setParametersToDefaults()
+{
+    // The instance's own normalised defaults, which map back onto the table's plain values.
+    for (const auto& def : paramDefinitions)
+        if (const int index = findParameter (def.id); index >= 0)
+            setParameterNormalised (def.id, plugin->getParameters()[index]->getDefaultValue());
 }
 
 float PluginHost::getParameterNormalised (const juce::String& id) const

@@ -35,6 +35,8 @@ public:
     int findParameter (const juce::String& id) const;
     // Sets a parameter by id from its plain value (table range and skew). False if unknown.
     bool setParameter (const juce::String& id, float plainValue);
+    // Every parameter of ours back to its table default, whatever preset the instance started with.
+    void setParametersToDefaults();
     bool setParameterNormalised (const juce::String& id, float normalised);
     float getParameterNormalised (const juce::String& id) const;
     juce::String getParameterText (const juce::String& id) const;
@@ -61,6 +63,9 @@ public:
     static bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
 private:
+    // A plain value of a table row as the normalised value the host sees (range and skew).
+    static float toNormalised (int row, double plainValue);
+
     juce::AudioPluginFormatManager formats;
     juce::PluginDescription desc;
     std::unique_ptr<juce::AudioPluginInstance> plugin;

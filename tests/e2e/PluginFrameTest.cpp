@@ -1,5 +1,6 @@
 // Loads the built bundle through JUCE's VST3 hosting, as a DAW does.
 #include "engine/ParamDefinition.h"
+#include "tests/support/StartupPreset.h"
 #include "tools/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ TEST_F (PluginFrame, ParametersInTableOrder)
     const auto& params = host.instance()->getParameters();
     // The wrapper adds its bypass and MIDI-CC proxy parameters after ours.
     ASSERT_GE (params.size(), numParams);
+    const auto startup = startupPresetValues (bundlePath());
+    ASSERT_EQ (startup.size(), (size_t) numParams) << "the bundle holds no \"chorused ah vibrato\"";
 
     for (int r = 0; r < numParams; ++r)
     {
@@ -60,12 +63,17 @@ TEST_F (PluginFrame, ParametersInTableOrder)
         EXPECT_EQ (p->getName (128), juce::String (def.name)) << def.id;
         EXPECT_TRUE (p->getCurrentValueAsText().isNotEmpty()) << def.id;
 
-        // Defaults as normalised values: proportion of the range, skewed rows by power.
-        double proportion = juce::jlimit (0.0, 1.0, (def.defaultValue - def.minimum) / (def.maximum - def.minimum));
-        if (paramSkew (r) != 1.0 && proportion > 0.0)
-            proportion = std::pow (proportion, paramSkew (r));
-        EXPECT_NEAR (p->getDefaultValue(), proportion, 1.0e-4) << def.id;
-        EXPECT_NEAR (p->getValue(), proportion, 1.0e-4) << def.id;
+        // Plain values as normalised ones: proportion of the range, skewed rows by power.
+        auto normalised = [&def, r] (double plain)
+        {
+            double proportion = juce::jlimit (0.0, 1.0, (plain - def.minimum) / (def.maximum - def.minimum));
+            if (paramSkew (r) != 1.0 && proportion > 0.0)
+                proportion = std::pow (proportion, paramSkew (r));
+            return proportion;
+        };
+        // Defaults are the table's; current values are those of the start-up preset.
+        EXPECT_NEAR (p->getDefaultValue(), normalised (def.defaultValue), 1.0e-4) << def.id;
+        EXPECT_NEAR (p->getValue(), normalised (startup[(size_t) r]), 1.0e-4) << def.id;
     }
 
     // Ranges: the two ends of a few rows read back as their display texts.

@@ -42,7 +42,9 @@ TEST (PluginStateE2E, SavedStateRestoresEveryParameterAndTheSound)
     PluginHost first;
     load (first, bundlePath());
 
-    // Settings without the random walks, so two instances render alike.
+    // Settings without the random walks, so two instances render alike: the table defaults
+    // (the start-up preset has the Choir Room, the effects and the pitch wander on), then these.
+    first.setParametersToDefaults();
     const std::vector<std::pair<const char*, float>> settings {
         { "chaoson", 0.0f }, { "pw1", 0.2f }, { "voices", 7.0f }, { "midhz", 1000.0f }, { "mideq", -4.5f },
         { "tonguex", 0.3f }, { "tonguey", 0.7f }, { "rf1", 0.4f }, { "fxon", 1.0f }, { "mix", 0.35f }, { "attack1", 0.2f },
@@ -108,7 +110,10 @@ TEST (PluginStateE2E, FactoryPresetsAreReadFromTheBundle)
         param->setAttribute ("id", id);
         param->setAttribute ("value", value);
     }
-    const auto file = copy.getChildFile ("Contents/Resources/Presets/Choirs/chorused ah vibrato.xml");
+    // In place of the library's own preset of that name, in a sub-folder.
+    const auto factory = copy.getChildFile ("Contents/Resources/Presets");
+    ASSERT_TRUE (factory.deleteRecursively());
+    const auto file = factory.getChildFile ("Choirs/chorused ah vibrato.xml");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (preset.writeTo (file));
 
@@ -121,4 +126,28 @@ TEST (PluginStateE2E, FactoryPresetsAreReadFromTheBundle)
     // The copy in the user folder that a factory preset stands for is not made by loading it.
     const auto user = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillmoor/Brenvale Synth");
     EXPECT_FALSE (user.getChildFile ("chorused ah vibrato.xml").exists());
+}
+
+// An instance loads its start-up preset while it is constructed, so the first block it
+// processes is silent: a note from that block's first sample is heard from the second
+// block on. An instance that has processed a block before sings in the note's first block.
+TEST (PluginStateE2E, StartupPresetLoadSilencesTheFirstBlock)
+{
+    const int block = 512;
+    PluginHost fresh, warm;
+    load (fresh, bundlePath());
+    load (warm, bundlePath());
+    warm.render ({}, block / 48000.0);
+
+    const auto note = fresh.notesToMidi ({ { 0.0, 0.2, 57, 100.0f / 127.0f } });
+    const auto afterLoad = fresh.render (note, 2 * block / 48000.0);
+    const auto afterBlock = warm.render (note, 2 * block / 48000.0);
+
+    // The preset's 120 ms attack keeps the note's first blocks quiet, far from silent.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (afterLoad.getMagnitude (ch, 0, block), 0.0f) << "channel " << ch;
+        EXPECT_GT (afterLoad.getRMSLevel (ch, block, block), 1.0e-5f) << "channel " << ch;
+        EXPECT_GT (afterBlock.getRMSLevel (ch, 0, block), 1.0e-5f) << "channel " << ch;
+    }
 }

@@ -81,8 +81,7 @@ protected:
         // Every parameter from its table default, whatever preset the plug-in started with,
         // then a dry, steady voice: no vibrato, no breath, full sustain, and the vocal
         // tract off, so that its resonances never pull a measured pitch or level.
-        for (const auto& def : paramDefinitions)
-            set (def.id, (float) def.defaultValue);
+        host.setParametersToDefaults();
         for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
                  { "physimouth", 0.0f }, { "chaoson", 0.0f }, { "rf1", 0.0f }, { "breathnoise", 0.0f },
                  { "attack1", 0.004f }, { "sustain1", 1.0f }, { "release1", 0.05f }, { "voices", 10.0f } })

@@ -92,6 +92,20 @@ protected:
         state().copyState(); // what the parameter state's timer does: values into the tree
     }
 
+    // Runs brenvale-preset, the writer of the factory library, as the build runs it: its exit
+    // code (-1 when it cannot be started), its output in `output`.
+    static int runPresetTool (const juce::StringArray& args, juce::String& output)
+    {
+        juce::StringArray command { BRENVALE_PRESET_TOOL };
+        command.addArray (args);
+        juce::ChildProcess process;
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return -1;
+        output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (30000);
+        return (int) process.getExitCode();
+    }
+
     // Every file below `folder` with its bytes, to show that nothing was rewritten.
     static std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
     {

@@ -3,21 +3,6 @@
 
 using quillmoor::PresetManager;
 
-namespace
-{
-int runTool (const juce::StringArray& args, juce::String& output)
-{
-    juce::StringArray command { BRENVALE_PRESET_TOOL };
-    command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return -1;
-    output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    return (int) process.getExitCode();
-}
-}
-
 class PresetTool : public PresetFixture {};
 
 TEST_F (PresetTool, WritesCompletePresetsTheLibraryReads)
@@ -37,7 +22,7 @@ TEST_F (PresetTool, WritesCompletePresetsTheLibraryReads)
                                      "breathnoise = 0.6\n");
     const auto out = factory.getChildFile ("presets");
     juce::String output;
-    ASSERT_EQ (runTool ({ "--out", out.getFullPathName(), description.getFullPathName() }, output), 0) << output;
+    ASSERT_EQ (runPresetTool ({ "--out", out.getFullPathName(), description.getFullPathName() }, output), 0) << output;
 
     const auto written = out.getChildFile ("chorused ah vibrato.xml");
     ASSERT_TRUE (written.existsAsFile());
@@ -68,7 +53,7 @@ TEST_F (PresetTool, WritesCompletePresetsTheLibraryReads)
     // Writing again gives the same bytes.
     juce::MemoryBlock first, second;
     written.loadFileAsData (first);
-    ASSERT_EQ (runTool ({ "--out", out.getFullPathName(), description.getFullPathName() }, output), 0) << output;
+    ASSERT_EQ (runPresetTool ({ "--out", out.getFullPathName(), description.getFullPathName() }, output), 0) << output;
     written.loadFileAsData (second);
     EXPECT_EQ (first, second);
 }
@@ -87,7 +72,7 @@ TEST_F (PresetTool, RejectsWhatWouldNotLoadAsWritten)
     {
         const auto description = write (factory, "bad.txt", c.text);
         juce::String output;
-        EXPECT_EQ (runTool ({ "--out", out.getFullPathName(), description.getFullPathName() }, output), 1) << c.text;
+        EXPECT_EQ (runPresetTool ({ "--out", out.getFullPathName(), description.getFullPathName() }, output), 1) << c.text;
         EXPECT_TRUE (output.contains (c.message)) << output;
         EXPECT_FALSE (out.exists()) << c.text;
     }
