@@ -333,8 +333,10 @@ TEST_F (PresetLibrary, InitStateIsNeverWritten)
     auto entries = [] (const juce::File& folder)
     {
         juce::StringArray list;
+        // Only names this test could write: other tests run in parallel in the same folders.
         for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-            list.add (f.getFileName());
+            if (f.getFileName().containsIgnoreCase ("renamed") || f.getFileName().containsIgnoreCase ("init"))
+                list.add (f.getFileName());
         list.sort (false);
         return list;
     };
