@@ -38,7 +38,7 @@ static void vocalTractStage (benchmark::State& state)
         benchmark::DoNotOptimize (work.getReadPointer (0));
     }
 
-    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate);
 }
 

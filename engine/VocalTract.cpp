@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+// Where the processor has them, the segment loops run on 8-wide vectors: the results are
+// the same to the bit (element-wise arithmetic only, no fused multiply-add).
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
+ #define TRACT_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define TRACT_WIDE_VECTORS
+#endif
+
 namespace
 {
     // Stands in for a closed end of a block's area blend: a geometric blend needs a floor.
@@ -21,6 +29,15 @@ namespace
         float scale;
         std::memcpy (&scale, &bits, sizeof (scale));
         return p * scale;
+    }
+
+    // Reflection of an inner junction from the areas on its two sides. A segment closed
+    // all block long reflects nearly everything; arithmetic rather than a branch keeps
+    // the loops vectorised.
+    inline float junctionReflection (float before, float after, float closed, float damp) noexcept
+    {
+        const float ratio = (before - after) / (before + after + 1.0e-30f);
+        return ratio + closed * (damp - ratio);
     }
 }
 
@@ -64,15 +81,14 @@ void VocalTract::reset()
     const auto n = (size_t) numSegments;
     const auto nose = (size_t) noseLength;
 
-    for (auto* v : { &diameter, &restDiameter, &targetDiameter, &rightWave, &leftWave, &area, &areaInEffect,
-                     &areaBlendStart, &areaGrowth, &closedWeight, &blendedArea })
+    for (auto* v : { &diameter, &restDiameter, &targetDiameter, &rightWave, &leftWave, &nextRightWave, &nextLeftWave,
+                     &area, &areaInEffect, &areaBlendStart, &areaGrowth, &closedWeight, &blendedArea, &stepReflection })
         v->assign (n, 0.0f);
-    for (auto* v : { &reflection, &newReflection, &junctionOutputRight, &junctionOutputLeft })
+    for (auto* v : { &reflection, &newReflection })
         v->assign (n + 1, 0.0f);
-    for (auto* v : { &noseRightWave, &noseLeftWave, &noseReflection, &noseDiameter, &noseArea })
+    for (auto* v : { &noseRightWave, &noseLeftWave, &nextNoseRightWave, &nextNoseLeftWave, &noseReflection,
+                     &noseDiameter, &noseArea })
         v->assign (nose, 0.0f);
-    for (auto* v : { &noseJunctionOutputRight, &noseJunctionOutputLeft })
-        v->assign (nose + 1, 0.0f);
     lipOutput = noseOutput = 0.0f;
 
     const float nf = (float) numSegments;
@@ -109,8 +125,8 @@ void VocalTract::reset()
 
 void VocalTract::clearWaves() noexcept
 {
-    for (auto* v : { &rightWave, &leftWave, &junctionOutputRight, &junctionOutputLeft, &noseRightWave, &noseLeftWave,
-                     &noseJunctionOutputRight, &noseJunctionOutputLeft })
+    for (auto* v : { &rightWave, &leftWave, &nextRightWave, &nextLeftWave, &noseRightWave, &noseLeftWave,
+                     &nextNoseRightWave, &nextNoseLeftWave })
         std::fill (v->begin(), v->end(), 0.0f);
     lipOutput = noseOutput = 0.0f;
 }
@@ -145,89 +161,105 @@ void VocalTract::updateReflections()
 
 void VocalTract::updateAreaGrowth() noexcept
 {
-    for (size_t i = 0; i < area.size(); ++i)
+    const int n = (int) area.size();
+    movingBegin = n;
+    movingEnd = 0;
+
+    for (int i = 0; i < n; ++i)
     {
-        const bool closed = areaInEffect[i] == 0.0f && area[i] == 0.0f;
-        const float start = std::max (areaInEffect[i], nearlyClosedArea);
-        areaBlendStart[i] = closed ? 0.0f : start;
-        areaGrowth[i] = std::log2 (std::max (area[i], nearlyClosedArea) / start);
-        closedWeight[i] = closed ? 1.0f : 0.0f;
+        const auto k = (size_t) i;
+        const bool closed = areaInEffect[k] == 0.0f && area[k] == 0.0f;
+        const float start = std::max (areaInEffect[k], nearlyClosedArea);
+        areaBlendStart[k] = closed ? 0.0f : start;
+        areaGrowth[k] = std::log2 (std::max (area[k], nearlyClosedArea) / start);
+        closedWeight[k] = closed ? 1.0f : 0.0f;
+
+        if (areaGrowth[k] != 0.0f)
+        {
+            movingBegin = std::min (movingBegin, i);
+            movingEnd = i + 1;
+        }
     }
+
+    // A segment that keeps its area blends to exactly its start at every step: its area and
+    // the junctions between two such segments hold for the whole block.
+    std::copy (areaBlendStart.begin(), areaBlendStart.end(), blendedArea.begin());
+    for (int i = 1; i < n; ++i)
+        stepReflection[(size_t) i] = junctionReflection (blendedArea[(size_t) i - 1], blendedArea[(size_t) i],
+                                                         closedWeight[(size_t) i], damping);
 }
 
-void VocalTract::processSample (float glottalSample, float lambda) noexcept
+TRACT_WIDE_VECTORS void VocalTract::processSample (float glottalSample, float lambda) noexcept
 {
     const int n = numSegments;
     const int s = noseStart;
     const int nose = noseLength;
 
-    float* const R = rightWave.data();
-    float* const L = leftWave.data();
-    float* const jR = junctionOutputRight.data();
-    float* const jL = junctionOutputLeft.data();
-    const float* const start = areaBlendStart.data();
-    const float* const growth = areaGrowth.data();
-    const float* const closed = closedWeight.data();
-    float* const A = blendedArea.data();
-
-    jR[0] = L[0] * glottalReflection + glottalSample;
-    jL[n] = R[n - 1] * lipReflection;
+    // The waves of this step are read from one pair of arrays and the next step's written
+    // into the other, damped on the way; the pairs then swap.
+    const float* __restrict const R = rightWave.data();
+    const float* __restrict const L = leftWave.data();
+    float* __restrict const nextR = nextRightWave.data();
+    float* __restrict const nextL = nextLeftWave.data();
+    const float* __restrict const start = areaBlendStart.data();
+    const float* __restrict const growth = areaGrowth.data();
+    const float* __restrict const closed = closedWeight.data();
+    float* __restrict const A = blendedArea.data();
+    float* __restrict const reflect = stepReflection.data();
+    const float damp = damping;
 
     // Inside a block each area moves geometrically from the one in effect to the latest.
     // For small changes the coefficients then move as a linear blend of them would, but a
     // closing segment shrinks by the same ratio at every step: with a linear blend the
     // implied areas collapse within the last steps of a block, and a moving closure pumps
-    // energy into the tract until it bursts.
-    for (int i = 0; i < n; ++i)
+    // energy into the tract until it bursts. Only the moving segments and the junctions
+    // beside them change from step to step.
+    for (int i = movingBegin; i < movingEnd; ++i)
         A[i] = start[i] * exp2Approx (lambda * growth[i]);
 
+    const int lastMovingJunction = std::min (movingEnd + 1, n);
+    for (int i = std::max (movingBegin, 1); i < lastMovingJunction; ++i)
+        reflect[i] = junctionReflection (A[i - 1], A[i], closed[i], damp);
+
     const float oldWeight = 1.0f - lambda;
-    const float damp = damping;
+
+    nextR[0] = (L[0] * glottalReflection + glottalSample) * damp;
+    nextL[n - 1] = (R[n - 1] * lipReflection) * damp;
+
     for (int i = 1; i < n; ++i)
     {
-        // A segment closed all block long reflects nearly everything; arithmetic rather
-        // than a branch keeps the loop vectorised.
-        const float ratio = (A[i - 1] - A[i]) / (A[i - 1] + A[i] + 1.0e-30f);
-        const float r = ratio + closed[i] * (damp - ratio);
-        const float w = r * (R[i - 1] + L[i]);
-        jR[i] = R[i - 1] - w;
-        jL[i] = L[i] + w;
+        const float w = reflect[i] * (R[i - 1] + L[i]);
+        nextR[i] = (R[i - 1] - w) * damp;
+        nextL[i - 1] = (L[i] + w) * damp;
     }
 
     // The three-way junction blends from the latest coefficients toward those in effect.
-    float* const nR = noseRightWave.data();
-    float* const nL = noseLeftWave.data();
-    float* const njR = noseJunctionOutputRight.data();
-    float* const njL = noseJunctionOutputLeft.data();
+    const float* __restrict const nR = noseRightWave.data();
+    const float* __restrict const nL = noseLeftWave.data();
+    float* __restrict const nextNR = nextNoseRightWave.data();
+    float* __restrict const nextNL = nextNoseLeftWave.data();
+    const float fade = noseFade;
 
     float r = newReflectionLeft * oldWeight + reflectionLeft * lambda;
-    jL[s] = r * R[s - 1] + (1.0f + r) * (nL[0] + L[s]);
+    nextL[s - 1] = (r * R[s - 1] + (1.0f + r) * (nL[0] + L[s])) * damp;
     r = newReflectionRight * oldWeight + reflectionRight * lambda;
-    jR[s] = r * L[s] + (1.0f + r) * (R[s - 1] + nL[0]);
+    nextR[s] = (r * L[s] + (1.0f + r) * (R[s - 1] + nL[0])) * damp;
     r = newReflectionNose * oldWeight + reflectionNose * lambda;
-    njR[0] = r * nL[0] + (1.0f + r) * (L[s] + R[s - 1]);
+    nextNR[0] = (r * nL[0] + (1.0f + r) * (L[s] + R[s - 1])) * fade;
 
-    for (int i = 0; i < n; ++i)
-    {
-        R[i] = jR[i] * damp;
-        L[i] = jL[i + 1] * damp;
-    }
-    lipOutput = R[n - 1];
-
-    const float* const noseRefl = noseReflection.data();
-    njL[nose] = nR[nose - 1] * lipReflection;
+    const float* __restrict const noseRefl = noseReflection.data();
+    nextNL[nose - 1] = (nR[nose - 1] * lipReflection) * fade;
     for (int i = 1; i < nose; ++i)
     {
         const float w = noseRefl[i] * (nR[i - 1] + nL[i]);
-        njR[i] = nR[i - 1] - w;
-        njL[i] = nL[i] + w;
+        nextNR[i] = (nR[i - 1] - w) * fade;
+        nextNL[i - 1] = (nL[i] + w) * fade;
     }
 
-    const float fade = noseFade;
-    for (int i = 0; i < nose; ++i)
-    {
-        nR[i] = njR[i] * fade;
-        nL[i] = njL[i + 1] * fade;
-    }
-    noseOutput = nR[nose - 1];
+    rightWave.swap (nextRightWave);
+    leftWave.swap (nextLeftWave);
+    noseRightWave.swap (nextNoseRightWave);
+    noseLeftWave.swap (nextNoseLeftWave);
+    lipOutput = rightWave[(size_t) n - 1];
+    noseOutput = noseRightWave[(size_t) nose - 1];
 }

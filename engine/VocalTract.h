@@ -36,18 +36,21 @@ public:
     float noseOffset = 0.8f;
     float tongueIndex = 0.0f, tongueDiameter = 0.0f;
 
-    // Oral segments (n) and junctions (n + 1).
-    std::vector<float> diameter, restDiameter, targetDiameter, rightWave, leftWave, area;
+    // Oral segments (n) and junctions (n + 1). A step writes the waves of the next step
+    // into nextRightWave and nextLeftWave and then swaps them with the current ones.
+    std::vector<float> diameter, restDiameter, targetDiameter, rightWave, leftWave, nextRightWave, nextLeftWave, area;
     // The areas of the previous update, from which a block's steps move to area: each step's
     // area is areaBlendStart * 2^(lambda * areaGrowth); closedWeight marks segments closed
-    // all block long.
-    std::vector<float> areaInEffect, areaBlendStart, areaGrowth, closedWeight, blendedArea;
+    // all block long. blendedArea and stepReflection hold a step's areas and inner-junction
+    // coefficients; only the segments movingBegin .. movingEnd - 1 change them within a block.
+    std::vector<float> areaInEffect, areaBlendStart, areaGrowth, closedWeight, blendedArea, stepReflection;
+    int movingBegin = 0, movingEnd = 0;
     // Coefficients of the previous and the latest update, for the junctions at the ends of a block.
-    std::vector<float> reflection, newReflection, junctionOutputRight, junctionOutputLeft;
+    std::vector<float> reflection, newReflection;
 
     // Nasal segments and junctions; noseDiameter[0] is the velum opening.
-    std::vector<float> noseRightWave, noseLeftWave, noseReflection, noseDiameter, noseArea;
-    std::vector<float> noseJunctionOutputRight, noseJunctionOutputLeft;
+    std::vector<float> noseRightWave, noseLeftWave, nextNoseRightWave, nextNoseLeftWave, noseReflection, noseDiameter,
+        noseArea;
 
     float sampleRate = 44100.0f;
     float blockDuration = 512.0f / 44100.0f;

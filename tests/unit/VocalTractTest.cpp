@@ -51,7 +51,7 @@ TEST (VocalTract, SegmentCountAndGeometryFollowTheSampleRate)
         EXPECT_EQ (tract.diameter.size(), (size_t) c.segments);
         EXPECT_EQ (tract.reflection.size(), (size_t) c.segments + 1);
         EXPECT_EQ (tract.noseDiameter.size(), (size_t) c.noseLength);
-        EXPECT_EQ (tract.noseJunctionOutputLeft.size(), (size_t) c.noseLength + 1);
+        EXPECT_EQ (tract.noseArea.size(), (size_t) c.noseLength);
         EXPECT_FLOAT_EQ (tract.blockDuration, (float) (512.0 / c.sampleRate));
         EXPECT_FLOAT_EQ (tract.damping, (float) std::pow (0.999, 44100.0 / c.sampleRate));
     }
