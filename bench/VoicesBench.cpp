@@ -1,16 +1,10 @@
 // Held notes rendered through the processor at 48 kHz in 512-sample blocks, one second
 // of audio per iteration. The "realtime" counter is seconds of audio rendered per
-// second of wall time.
+// second of one core.
 
-#include "engine/ParamDefinition.h"
-#include "engine/PlainSynthAudioProcessor.h"
+#include "bench/BenchProcessor.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <initializer_list>
-#include <memory>
-#include <utility>
 
 namespace
 {
@@ -18,43 +12,14 @@ namespace
     constexpr int blockSize = 512;
     constexpr int blocksPerIteration = 94; // about one second
 
-    // The processor scans and creates preset folders below HOME: keep them out of the
-    // user's own.
-    void useScratchHome()
-    {
-        static const auto home = []
-        {
-            auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brenvale-bench-home");
-            dir.createDirectory();
-            setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
-            return dir;
-        }();
-        juce::ignoreUnused (home);
-    }
+    using benchprocessor::Settings;
 
-    void set (PlainSynthAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* param = p.parameterState.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-    }
-
-    using Settings = std::initializer_list<std::pair<const char*, float>>;
-
-    // Every parameter at its default, then "voices" 10, full sustain, the tract off, and
-    // the given settings in order.
+    // "voices" 10, full sustain and the tract off, then the given settings; held notes
+    // 48, 51, 54, ...
     void renderVoices (benchmark::State& state, int notes, Settings settings, Settings moreSettings = {})
     {
-        useScratchHome();
-        static juce::ScopedJuceInitialiser_GUI juceInit;
-
-        auto p = std::make_unique<PlainSynthAudioProcessor>();
-        for (const auto& def : paramDefinitions)
-            set (*p, def.id, (float) def.defaultValue);
-        for (const auto& [id, value] : { std::pair { "physimouth", 0.0f }, { "voices", 10.0f }, { "sustain1", 1.0f } })
-            set (*p, id, value);
-        for (const auto group : { settings, moreSettings })
-            for (const auto& [id, value] : group)
-                set (*p, id, value);
+        auto p = benchprocessor::make ({ { { "physimouth", 0.0f }, { "voices", 10.0f }, { "sustain1", 1.0f } },
+                                         settings, moreSettings });
         p->prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);

@@ -31,6 +31,20 @@ namespace
         return p * scale;
     }
 
+    // Segment loops run over whole vectors of this many floats; the arrays they touch
+    // are padded so that no loop needs a scalar tail.
+    constexpr int vectorWidth = 8;
+
+    inline int wholeVectors (int count) noexcept
+    {
+        return (count + vectorWidth - 1) / vectorWidth * vectorWidth;
+    }
+
+    inline int vectorStart (int index) noexcept
+    {
+        return index / vectorWidth * vectorWidth;
+    }
+
     // Reflection of an inner junction from the areas on its two sides. A segment closed
     // all block long reflects nearly everything; arithmetic rather than a branch keeps
     // the loops vectorised.
@@ -38,6 +52,38 @@ namespace
     {
         const float ratio = (before - after) / (before + after + 1.0e-30f);
         return ratio + closed * (damp - ratio);
+    }
+
+    // The segment loops of a step, over whole vectors from begin to end (multiples of the
+    // vector width).
+
+    // Each area moves geometrically from the one in effect (start) toward the latest.
+    inline void blendAreas (float* __restrict area, const float* __restrict start, const float* __restrict growth,
+                            float lambda, int begin, int end) noexcept
+    {
+        for (int i = begin; i < end; ++i)
+            area[i] = start[i] * exp2Approx (lambda * growth[i]);
+    }
+
+    // reflect[j]: the junction between segments j and j + 1.
+    inline void blendJunctions (float* __restrict reflect, const float* __restrict area,
+                                const float* __restrict closed, float damp, int begin, int end) noexcept
+    {
+        for (int j = begin; j < end; ++j)
+            reflect[j] = junctionReflection (area[j], area[j + 1], closed[j + 1], damp);
+    }
+
+    // Scattering at the junctions between segments j and j + 1 (coefficient reflect[j]):
+    // the waves of the next step, scaled by gain.
+    inline void scatter (float* __restrict nextRight, float* __restrict nextLeft, const float* __restrict right,
+                         const float* __restrict left, const float* __restrict reflect, float gain, int end) noexcept
+    {
+        for (int j = 0; j < end; ++j)
+        {
+            const float w = reflect[j] * (right[j] + left[j + 1]);
+            nextRight[j + 1] = (right[j] - w) * gain;
+            nextLeft[j] = (left[j + 1] + w) * gain;
+        }
     }
 }
 
@@ -80,15 +126,21 @@ void VocalTract::reset()
 {
     const auto n = (size_t) numSegments;
     const auto nose = (size_t) noseLength;
+    // The step's loops run over whole vectors, one junction beyond the last: room for both.
+    const auto paddedSegments = (size_t) wholeVectors (numSegments) + 1;
+    const auto paddedNose = (size_t) wholeVectors (noseLength) + 1;
 
-    for (auto* v : { &diameter, &restDiameter, &targetDiameter, &rightWave, &leftWave, &nextRightWave, &nextLeftWave,
-                     &area, &areaInEffect, &areaBlendStart, &areaGrowth, &closedWeight, &blendedArea, &stepReflection })
+    for (auto* v : { &diameter, &restDiameter, &targetDiameter, &area, &areaInEffect })
         v->assign (n, 0.0f);
+    for (auto* v : { &rightWave, &leftWave, &nextRightWave, &nextLeftWave, &areaBlendStart, &areaGrowth,
+                     &closedWeight, &blendedArea, &stepReflection })
+        v->assign (paddedSegments, 0.0f);
     for (auto* v : { &reflection, &newReflection })
         v->assign (n + 1, 0.0f);
-    for (auto* v : { &noseRightWave, &noseLeftWave, &nextNoseRightWave, &nextNoseLeftWave, &noseReflection,
-                     &noseDiameter, &noseArea })
+    for (auto* v : { &noseDiameter, &noseArea })
         v->assign (nose, 0.0f);
+    for (auto* v : { &noseRightWave, &noseLeftWave, &nextNoseRightWave, &nextNoseLeftWave, &noseReflection })
+        v->assign (paddedNose, 0.0f);
     lipOutput = noseOutput = 0.0f;
 
     const float nf = (float) numSegments;
@@ -161,9 +213,8 @@ void VocalTract::updateReflections()
 
 void VocalTract::updateAreaGrowth() noexcept
 {
-    const int n = (int) area.size();
-    movingBegin = n;
-    movingEnd = 0;
+    const int n = numSegments;
+    int firstMoving = n, lastMoving = -1;
 
     for (int i = 0; i < n; ++i)
     {
@@ -176,17 +227,30 @@ void VocalTract::updateAreaGrowth() noexcept
 
         if (areaGrowth[k] != 0.0f)
         {
-            movingBegin = std::min (movingBegin, i);
-            movingEnd = i + 1;
+            firstMoving = std::min (firstMoving, i);
+            lastMoving = i;
         }
     }
 
     // A segment that keeps its area blends to exactly its start at every step: its area and
-    // the junctions between two such segments hold for the whole block.
+    // the junctions between two such segments hold for the whole block. The padding beyond
+    // the lips is a closed stretch of zero area.
+    const auto padded = blendedArea.size();
     std::copy (areaBlendStart.begin(), areaBlendStart.end(), blendedArea.begin());
-    for (int i = 1; i < n; ++i)
-        stepReflection[(size_t) i] = junctionReflection (blendedArea[(size_t) i - 1], blendedArea[(size_t) i],
-                                                         closedWeight[(size_t) i], damping);
+    for (size_t j = 0; j + 1 < padded; ++j)
+        stepReflection[j] = junctionReflection (blendedArea[j], blendedArea[j + 1], closedWeight[j + 1], damping);
+
+    // The steps recompute the moving segments' areas and the junctions beside them
+    // (stepReflection[j] belongs to the junction between segments j and j + 1), in whole vectors.
+    if (lastMoving < 0)
+    {
+        movingBegin = movingEnd = junctionsBegin = junctionsEnd = 0;
+        return;
+    }
+    movingBegin = vectorStart (firstMoving);
+    movingEnd = wholeVectors (lastMoving + 1);
+    junctionsBegin = vectorStart (std::max (firstMoving - 1, 0));
+    junctionsEnd = wholeVectors (std::min (lastMoving + 1, n - 1));
 }
 
 TRACT_WIDE_VECTORS void VocalTract::processSample (float glottalSample, float lambda) noexcept
@@ -196,16 +260,13 @@ TRACT_WIDE_VECTORS void VocalTract::processSample (float glottalSample, float la
     const int nose = noseLength;
 
     // The waves of this step are read from one pair of arrays and the next step's written
-    // into the other, damped on the way; the pairs then swap.
-    const float* __restrict const R = rightWave.data();
-    const float* __restrict const L = leftWave.data();
-    float* __restrict const nextR = nextRightWave.data();
-    float* __restrict const nextL = nextLeftWave.data();
-    const float* __restrict const start = areaBlendStart.data();
-    const float* __restrict const growth = areaGrowth.data();
-    const float* __restrict const closed = closedWeight.data();
-    float* __restrict const A = blendedArea.data();
-    float* __restrict const reflect = stepReflection.data();
+    // into the other, damped on the way; the pairs then swap. Loops run over whole vectors:
+    // the padding beyond the lips (and beyond the nostrils) takes harmless values, and the
+    // wave arriving back from the lips is written after the loop.
+    const float* const R = rightWave.data();
+    const float* const L = leftWave.data();
+    float* const nextR = nextRightWave.data();
+    float* const nextL = nextLeftWave.data();
     const float damp = damping;
 
     // Inside a block each area moves geometrically from the one in effect to the latest.
@@ -214,47 +275,32 @@ TRACT_WIDE_VECTORS void VocalTract::processSample (float glottalSample, float la
     // implied areas collapse within the last steps of a block, and a moving closure pumps
     // energy into the tract until it bursts. Only the moving segments and the junctions
     // beside them change from step to step.
-    for (int i = movingBegin; i < movingEnd; ++i)
-        A[i] = start[i] * exp2Approx (lambda * growth[i]);
+    blendAreas (blendedArea.data(), areaBlendStart.data(), areaGrowth.data(), lambda, movingBegin, movingEnd);
+    blendJunctions (stepReflection.data(), blendedArea.data(), closedWeight.data(), damp, junctionsBegin, junctionsEnd);
 
-    const int lastMovingJunction = std::min (movingEnd + 1, n);
-    for (int i = std::max (movingBegin, 1); i < lastMovingJunction; ++i)
-        reflect[i] = junctionReflection (A[i - 1], A[i], closed[i], damp);
-
-    const float oldWeight = 1.0f - lambda;
-
+    scatter (nextR, nextL, R, L, stepReflection.data(), damp, wholeVectors (n - 1));
     nextR[0] = (L[0] * glottalReflection + glottalSample) * damp;
     nextL[n - 1] = (R[n - 1] * lipReflection) * damp;
 
-    for (int i = 1; i < n; ++i)
-    {
-        const float w = reflect[i] * (R[i - 1] + L[i]);
-        nextR[i] = (R[i - 1] - w) * damp;
-        nextL[i - 1] = (L[i] + w) * damp;
-    }
-
     // The three-way junction blends from the latest coefficients toward those in effect.
-    const float* __restrict const nR = noseRightWave.data();
-    const float* __restrict const nL = noseLeftWave.data();
-    float* __restrict const nextNR = nextNoseRightWave.data();
-    float* __restrict const nextNL = nextNoseLeftWave.data();
+    const float* const nR = noseRightWave.data();
+    const float* const nL = noseLeftWave.data();
+    float* const nextNR = nextNoseRightWave.data();
+    float* const nextNL = nextNoseLeftWave.data();
     const float fade = noseFade;
+    const float oldWeight = 1.0f - lambda;
 
     float r = newReflectionLeft * oldWeight + reflectionLeft * lambda;
     nextL[s - 1] = (r * R[s - 1] + (1.0f + r) * (nL[0] + L[s])) * damp;
     r = newReflectionRight * oldWeight + reflectionRight * lambda;
     nextR[s] = (r * L[s] + (1.0f + r) * (R[s - 1] + nL[0])) * damp;
     r = newReflectionNose * oldWeight + reflectionNose * lambda;
-    nextNR[0] = (r * nL[0] + (1.0f + r) * (L[s] + R[s - 1])) * fade;
+    const float intoNose = (r * nL[0] + (1.0f + r) * (L[s] + R[s - 1])) * fade;
 
-    const float* __restrict const noseRefl = noseReflection.data();
+    // noseReflection[j + 1] belongs to the junction between nasal segments j and j + 1.
+    scatter (nextNR, nextNL, nR, nL, noseReflection.data() + 1, fade, wholeVectors (nose - 1));
+    nextNR[0] = intoNose;
     nextNL[nose - 1] = (nR[nose - 1] * lipReflection) * fade;
-    for (int i = 1; i < nose; ++i)
-    {
-        const float w = noseRefl[i] * (nR[i - 1] + nL[i]);
-        nextNR[i] = (nR[i - 1] - w) * fade;
-        nextNL[i - 1] = (nL[i] + w) * fade;
-    }
 
     rightWave.swap (nextRightWave);
     leftWave.swap (nextLeftWave);
