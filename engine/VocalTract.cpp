@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-// Where the processor has them, the segment loops run on 8-wide vectors: the results are
-// the same to the bit (element-wise arithmetic only, no fused multiply-add).
+// Where the compiler can build it, a second variant of the step runs its loops on 8-wide
+// vectors; processors that have them use it. Element-wise float arithmetic only: both
+// variants give the same results to the bit (neither fuses a multiply with an add).
 #if defined(__GNUC__) && defined(__x86_64__) && ! defined(__clang__)
- #define TRACT_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+ #define TRACT_WIDE_STEP 1
 #else
- #define TRACT_WIDE_VECTORS
+ #define TRACT_WIDE_STEP 0
 #endif
 
 namespace
@@ -20,7 +21,7 @@ namespace
 
     // 2^y for |y| < 100 to about 1e-4, exactly 1 at 0; plain arithmetic so that the
     // segment loops vectorise.
-    inline float exp2Approx (float y) noexcept
+    [[gnu::always_inline]] inline float exp2Approx (float y) noexcept
     {
         const int k = (int) (y + 128.0f) - 128;
         const float f = y - (float) k;
@@ -48,7 +49,7 @@ namespace
     // Reflection of an inner junction from the areas on its two sides. A segment closed
     // all block long reflects nearly everything; arithmetic rather than a branch keeps
     // the loops vectorised.
-    inline float junctionReflection (float before, float after, float closed, float damp) noexcept
+    [[gnu::always_inline]] inline float junctionReflection (float before, float after, float closed, float damp) noexcept
     {
         const float ratio = (before - after) / (before + after + 1.0e-30f);
         return ratio + closed * (damp - ratio);
@@ -58,7 +59,7 @@ namespace
     // vector width).
 
     // Each area moves geometrically from the one in effect (start) toward the latest.
-    inline void blendAreas (float* __restrict area, const float* __restrict start, const float* __restrict growth,
+    [[gnu::always_inline]] inline void blendAreas (float* __restrict area, const float* __restrict start, const float* __restrict growth,
                             float lambda, int begin, int end) noexcept
     {
         for (int i = begin; i < end; ++i)
@@ -66,7 +67,7 @@ namespace
     }
 
     // reflect[j]: the junction between segments j and j + 1.
-    inline void blendJunctions (float* __restrict reflect, const float* __restrict area,
+    [[gnu::always_inline]] inline void blendJunctions (float* __restrict reflect, const float* __restrict area,
                                 const float* __restrict closed, float damp, int begin, int end) noexcept
     {
         for (int j = begin; j < end; ++j)
@@ -75,7 +76,7 @@ namespace
 
     // Scattering at the junctions between segments j and j + 1 (coefficient reflect[j]):
     // the waves of the next step, scaled by gain.
-    inline void scatter (float* __restrict nextRight, float* __restrict nextLeft, const float* __restrict right,
+    [[gnu::always_inline]] inline void scatter (float* __restrict nextRight, float* __restrict nextLeft, const float* __restrict right,
                          const float* __restrict left, const float* __restrict reflect, float gain, int end) noexcept
     {
         for (int j = 0; j < end; ++j)
@@ -90,6 +91,11 @@ namespace
 VocalTract::VocalTract (int segmentCount)
 {
     buildGeometry (segmentCount);
+#if TRACT_WIDE_STEP
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx2"))
+        stepFunction = &VocalTract::stepWide;
+#endif
 }
 
 int VocalTract::segmentCountFor (double newSampleRate) noexcept
@@ -253,7 +259,7 @@ void VocalTract::updateAreaGrowth() noexcept
     junctionsEnd = wholeVectors (std::min (lastMoving + 1, n - 1));
 }
 
-TRACT_WIDE_VECTORS void VocalTract::processSample (float glottalSample, float lambda) noexcept
+[[gnu::always_inline]] inline void VocalTract::stepWaves (float glottalSample, float lambda) noexcept
 {
     const int n = numSegments;
     const int s = noseStart;
@@ -308,4 +314,21 @@ TRACT_WIDE_VECTORS void VocalTract::processSample (float glottalSample, float la
     noseLeftWave.swap (nextNoseLeftWave);
     lipOutput = rightWave[(size_t) n - 1];
     noseOutput = noseRightWave[(size_t) nose - 1];
+}
+
+void VocalTract::stepPlain (float glottalSample, float lambda) noexcept
+{
+    stepWaves (glottalSample, lambda);
+}
+
+#if TRACT_WIDE_STEP
+__attribute__ ((target ("avx2"))) void VocalTract::stepWide (float glottalSample, float lambda) noexcept
+{
+    stepWaves (glottalSample, lambda);
+}
+#endif
+
+void VocalTract::processSample (float glottalSample, float lambda) noexcept
+{
+    (this->*stepFunction) (glottalSample, lambda);
 }

@@ -74,4 +74,11 @@ public:
 private:
     void buildGeometry (int segmentCount) noexcept;
     void updateAreaGrowth() noexcept;
+
+    // The step, and its two compiled variants: plain, and with 8-wide vectors for the
+    // processors that have them (the same results either way).
+    void stepWaves (float glottalSample, float lambda) noexcept;
+    void stepPlain (float glottalSample, float lambda) noexcept;
+    void stepWide (float glottalSample, float lambda) noexcept;
+    void (VocalTract::*stepFunction) (float, float) noexcept = &VocalTract::stepPlain;
 };
