@@ -49,7 +49,8 @@ namespace
     // Reflection of an inner junction from the areas on its two sides. A segment closed
     // all block long reflects nearly everything; arithmetic rather than a branch keeps
     // the loops vectorised.
-    [[gnu::always_inline]] inline float junctionReflection (float before, float after, float closed, float damp) noexcept
+    [[gnu::always_inline]] inline float junctionReflection (float before, float after, float closed,
+                                                           float damp) noexcept
     {
         const float ratio = (before - after) / (before + after + 1.0e-30f);
         return ratio + closed * (damp - ratio);
@@ -59,8 +60,9 @@ namespace
     // vector width).
 
     // Each area moves geometrically from the one in effect (start) toward the latest.
-    [[gnu::always_inline]] inline void blendAreas (float* __restrict area, const float* __restrict start, const float* __restrict growth,
-                            float lambda, int begin, int end) noexcept
+    [[gnu::always_inline]] inline void blendAreas (float* __restrict area, const float* __restrict start,
+                                                   const float* __restrict growth, float lambda, int begin,
+                                                   int end) noexcept
     {
         for (int i = begin; i < end; ++i)
             area[i] = start[i] * exp2Approx (lambda * growth[i]);
@@ -68,7 +70,8 @@ namespace
 
     // reflect[j]: the junction between segments j and j + 1.
     [[gnu::always_inline]] inline void blendJunctions (float* __restrict reflect, const float* __restrict area,
-                                const float* __restrict closed, float damp, int begin, int end) noexcept
+                                                       const float* __restrict closed, float damp, int begin,
+                                                       int end) noexcept
     {
         for (int j = begin; j < end; ++j)
             reflect[j] = junctionReflection (area[j], area[j + 1], closed[j + 1], damp);
@@ -76,8 +79,9 @@ namespace
 
     // Scattering at the junctions between segments j and j + 1 (coefficient reflect[j]):
     // the waves of the next step, scaled by gain.
-    [[gnu::always_inline]] inline void scatter (float* __restrict nextRight, float* __restrict nextLeft, const float* __restrict right,
-                         const float* __restrict left, const float* __restrict reflect, float gain, int end) noexcept
+    [[gnu::always_inline]] inline void scatter (float* __restrict nextRight, float* __restrict nextLeft,
+                                                const float* __restrict right, const float* __restrict left,
+                                                const float* __restrict reflect, float gain, int end) noexcept
     {
         for (int j = 0; j < end; ++j)
         {
@@ -240,7 +244,7 @@ void VocalTract::updateAreaGrowth() noexcept
 
     // A segment that keeps its area blends to exactly its start at every step: its area and
     // the junctions between two such segments hold for the whole block. The padding beyond
-    // the lips is a closed stretch of zero area.
+    // the lips has zero area.
     const auto padded = blendedArea.size();
     std::copy (areaBlendStart.begin(), areaBlendStart.end(), blendedArea.begin());
     for (size_t j = 0; j + 1 < padded; ++j)
