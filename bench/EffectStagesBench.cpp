@@ -7,7 +7,7 @@
 #include <vector>
 
 // The two effect stages alone at 48 kHz in 512-sample blocks: all three choir voices
-// with "tune" 5 (a fifth up), and the delay/chorus/reverb with shimmer. "xRealTime" is
+// with "tune" 5 (a fifth up), and the delay/chorus/reverb with shimmer. "realtime" is
 // seconds of audio processed per second of CPU time.
 namespace
 {
@@ -43,7 +43,7 @@ private:
 
 void reportRealTime (benchmark::State& state)
 {
-    state.counters["xRealTime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                       benchmark::Counter::kIsRate);
 }
 

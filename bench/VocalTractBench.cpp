@@ -1,3 +1,4 @@
+#include "bench/BenchProcessor.h"
 #include "tests/unit/VocalTractStageAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -11,15 +12,13 @@ static void vocalTractStage (benchmark::State& state)
     constexpr int blockSize = 512;
     juce::ScopedNoDenormals noDenormals;
 
-    PlainSynthAudioProcessor p;
-    const std::pair<const char*, float> settings[] = {
+    auto processor = benchprocessor::make ({ {
         { "physimouth", 1.0f }, { "fricative", 1.0f }, { "breathnoise", 0.5f }, { "tonguex", 0.3f },
         { "tonguey", 0.6f },    { "chaoson", 1.0f },   { "chaosx", 0.3f },      { "chaosy", 0.3f },
         { "chaostype", 0.5f },  { "chaosrate", 2.0f }, { "constrx", 0.6f },     { "varirate", 4.0f },
         { "modeconstrs", (float) state.range (0) },
-    };
-    for (const auto& [id, value] : settings)
-        VocalTractStageAccess::set (p, id, value);
+    } });
+    auto& p = *processor;
     p.prepareToPlay (sampleRate, blockSize);
 
     // A 110 Hz pulse train with breath noise, as the voices would give.
@@ -38,7 +37,7 @@ static void vocalTractStage (benchmark::State& state)
         benchmark::DoNotOptimize (work.getReadPointer (0));
     }
 
-    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate);
 }
 

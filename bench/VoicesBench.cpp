@@ -1,16 +1,10 @@
 // Held notes rendered through the processor at 48 kHz in 512-sample blocks, one second
 // of audio per iteration. The "realtime" counter is seconds of audio rendered per
-// second of wall time.
+// second of one core.
 
-#include "engine/ParamDefinition.h"
-#include "engine/PlainSynthAudioProcessor.h"
+#include "bench/BenchProcessor.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <initializer_list>
-#include <memory>
-#include <utility>
 
 namespace
 {
@@ -18,38 +12,14 @@ namespace
     constexpr int blockSize = 512;
     constexpr int blocksPerIteration = 94; // about one second
 
-    // The processor scans and creates preset folders below HOME: keep them out of the
-    // user's own.
-    void useScratchHome()
-    {
-        static const auto home = []
-        {
-            auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brenvale-bench-home");
-            dir.createDirectory();
-            setenv ("HOME", dir.getFullPathName().toRawUTF8(), 1);
-            return dir;
-        }();
-        juce::ignoreUnused (home);
-    }
+    using benchprocessor::Settings;
 
-    void set (PlainSynthAudioProcessor& p, const char* id, float plainValue)
+    // "voices" 10, full sustain and the tract off, then the given settings; held notes
+    // 48, 51, 54, ...
+    void renderVoices (benchmark::State& state, int notes, Settings settings, Settings moreSettings = {})
     {
-        auto* param = p.parameterState.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-    }
-
-    void renderVoices (benchmark::State& state, int notes, std::initializer_list<std::pair<const char*, float>> settings)
-    {
-        useScratchHome();
-        static juce::ScopedJuceInitialiser_GUI juceInit;
-
-        auto p = std::make_unique<PlainSynthAudioProcessor>();
-        for (const auto& def : paramDefinitions)
-            set (*p, def.id, (float) def.defaultValue);
-        for (const auto& [id, value] : { std::pair { "physimouth", 0.0f }, { "voices", 10.0f }, { "sustain1", 1.0f } })
-            set (*p, id, value);
-        for (const auto& [id, value] : settings)
-            set (*p, id, value);
+        auto p = benchprocessor::make ({ { { "physimouth", 0.0f }, { "voices", 10.0f }, { "sustain1", 1.0f } },
+                                         settings, moreSettings });
         p->prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -81,9 +51,33 @@ namespace
     }
     // Breath noise on: the aspiration path of the glottal source runs too.
     void tenVoicesWithBreath (benchmark::State& state) { renderVoices (state, 10, { { "breathnoise", 0.5f } }); }
+
+    // The vocal tract on, its shape moved every block by the chaos modulation and the
+    // tongue LFO of "Character" 5; no breath noise, so that the difference to tenVoices
+    // is the tract's cost.
+    const Settings tractSettings = {
+        { "physimouth", 1.0f }, { "tonguex", 0.4f },   { "tonguey", 0.5f },      { "chaoson", 1.0f },
+        { "chaosx", 0.3f },     { "chaosy", 0.3f },    { "chaostype", 0.5f },    { "chaosrate", 2.0f },
+        { "modeconstrs", 5.0f }, { "constrx", 0.6f },  { "varirate", 4.0f },
+    };
+
+    void tenVoicesWithTract (benchmark::State& state) { renderVoices (state, 10, tractSettings); }
+
+    // Everything that costs: the tract with breath and fricative noise, all three choir
+    // voices with "tune" 5 (a fifth up) and the delay/chorus/reverb with shimmer.
+    void fullPatch (benchmark::State& state)
+    {
+        renderVoices (state, 10, tractSettings,
+                      { { "breathnoise", 0.3f }, { "fricative", 0.7f }, { "choiron2", 1.0f }, { "choiron3", 1.0f },
+                        { "choiron4", 1.0f }, { "tunings", 5.0f }, { "spread", 0.8f }, { "wetmix", 0.8f },
+                        { "fxon", 1.0f }, { "delay", 0.5f }, { "regen", 0.6f }, { "mod", 0.4f },
+                        { "shimmer", 0.6f }, { "mix", 0.5f } });
+    }
 }
 
 BENCHMARK (oneVoice)->Unit (benchmark::kMillisecond);
 BENCHMARK (tenVoices)->Unit (benchmark::kMillisecond);
 BENCHMARK (tenVoicesFormantAndBlend)->Unit (benchmark::kMillisecond);
 BENCHMARK (tenVoicesWithBreath)->Unit (benchmark::kMillisecond);
+BENCHMARK (tenVoicesWithTract)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullPatch)->Unit (benchmark::kMillisecond);

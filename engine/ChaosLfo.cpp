@@ -51,11 +51,17 @@ void ChaosLfo::setMu (float mu) noexcept
 
 float ChaosLfo::getNextSample() noexcept
 {
-    constexpr double halfPi = 1.5707963267948966;
+    // The owner sets the mix once per block: the two sines follow it only when it moves.
+    if (mix != gainMix)
+    {
+        constexpr double halfPi = 1.5707963267948966;
+        walkGain = (float) std::sin ((1.0 - (double) mix) * halfPi);
+        mapGain = (float) std::sin ((double) mix * halfPi);
+        gainMix = mix;
+    }
+
     const float w = randomWalk.getNextSample();
     const float l = 2.0f * logisticMap.getNextSample() - 1.0f;
-    const float walkGain = (float) std::sin ((1.0 - (double) mix) * halfPi);
-    const float mapGain = (float) std::sin ((double) mix * halfPi);
     const float out = walkGain * 1.1f * w + mapGain * l;
     return std::clamp (out, -1.0f, 1.0f);
 }

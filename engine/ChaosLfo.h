@@ -3,6 +3,8 @@
 #include "engine/LogisticMap.h"
 #include "engine/RandomWalk.h"
 
+#include <limits>
+
 // Slow chaotic modulator: an equal-power crossfade between a smoothed random walk
 // (gentle, wandering) and a held logistic map (jumpy). "mu" spreads the walk's
 // speeds around the rate and sets the map's growth inside its chaotic range.
@@ -27,4 +29,8 @@ public:
     double base = 1.0594630943592953; // a semitone
 
     static constexpr float resetGrowth = 3.9394622f;
+
+private:
+    // The equal-power gains of the crossfade and the mix they were computed for (none yet).
+    float walkGain = 1.0f, mapGain = 0.0f, gainMix = std::numeric_limits<float>::quiet_NaN();
 };

@@ -36,18 +36,26 @@ public:
     float noseOffset = 0.8f;
     float tongueIndex = 0.0f, tongueDiameter = 0.0f;
 
-    // Oral segments (n) and junctions (n + 1).
-    std::vector<float> diameter, restDiameter, targetDiameter, rightWave, leftWave, area;
+    // Oral segments (n) and junctions (n + 1). A step writes the waves of the next step
+    // into nextRightWave and nextLeftWave and then swaps them with the current ones. The
+    // wave arrays are padded beyond segment n - 1 for whole-vector loops.
+    std::vector<float> diameter, restDiameter, targetDiameter, area;
+    std::vector<float> rightWave, leftWave, nextRightWave, nextLeftWave;
     // The areas of the previous update, from which a block's steps move to area: each step's
     // area is areaBlendStart * 2^(lambda * areaGrowth); closedWeight marks segments closed
-    // all block long.
-    std::vector<float> areaInEffect, areaBlendStart, areaGrowth, closedWeight, blendedArea;
+    // all block long. blendedArea and stepReflection hold a step's areas and inner-junction
+    // coefficients (stepReflection[j]: the junction between segments j and j + 1). Within a
+    // block only the areas movingBegin .. movingEnd - 1 and the junctions junctionsBegin ..
+    // junctionsEnd - 1 change. All but areaInEffect are padded like the waves.
+    std::vector<float> areaInEffect, areaBlendStart, areaGrowth, closedWeight, blendedArea, stepReflection;
+    int movingBegin = 0, movingEnd = 0, junctionsBegin = 0, junctionsEnd = 0;
     // Coefficients of the previous and the latest update, for the junctions at the ends of a block.
-    std::vector<float> reflection, newReflection, junctionOutputRight, junctionOutputLeft;
+    std::vector<float> reflection, newReflection;
 
-    // Nasal segments and junctions; noseDiameter[0] is the velum opening.
-    std::vector<float> noseRightWave, noseLeftWave, noseReflection, noseDiameter, noseArea;
-    std::vector<float> noseJunctionOutputRight, noseJunctionOutputLeft;
+    // Nasal segments and junctions; noseDiameter[0] is the velum opening. The waves and
+    // noseReflection are padded like the oral waves.
+    std::vector<float> noseDiameter, noseArea;
+    std::vector<float> noseRightWave, noseLeftWave, nextNoseRightWave, nextNoseLeftWave, noseReflection;
 
     float sampleRate = 44100.0f;
     float blockDuration = 512.0f / 44100.0f;
@@ -66,4 +74,11 @@ public:
 private:
     void buildGeometry (int segmentCount) noexcept;
     void updateAreaGrowth() noexcept;
+
+    // The step, and its two compiled variants: plain, and with 8-wide vectors for the
+    // processors that have them (the same results either way).
+    void stepWaves (float glottalSample, float lambda) noexcept;
+    void stepPlain (float glottalSample, float lambda) noexcept;
+    void stepWide (float glottalSample, float lambda) noexcept;
+    void (VocalTract::*stepFunction) (float, float) noexcept = &VocalTract::stepPlain;
 };

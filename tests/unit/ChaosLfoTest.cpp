@@ -104,3 +104,21 @@ TEST (ChaosLfo, EqualPowerMixOfTheWalkAndTheMap)
         }
     }
 }
+
+// The owner moves the mix between blocks: the next sample already has the new weights.
+TEST (ChaosLfo, MixChangeTakesEffectAtTheNextSample)
+{
+    const auto map = run (1.0f, 4.0f, 0.3f, 2000, 5);
+    const auto walk = run (0.0f, 4.0f, 0.3f, 2000, 5);
+
+    ChaosLfo lfo;
+    lfo.randomWalk.random.seed (5);
+    lfo.prepare (48000.0f);
+    lfo.setMu (0.3f);
+    lfo.setRate (4.0f);
+    for (int i = 0; i < 2000; ++i)
+    {
+        lfo.mix = (i / 500) % 2 == 0 ? 0.0f : 1.0f; // walk, map, walk, map
+        ASSERT_EQ (lfo.getNextSample(), lfo.mix == 0.0f ? walk[(size_t) i] : map[(size_t) i]) << i;
+    }
+}

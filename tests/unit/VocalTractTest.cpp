@@ -1,9 +1,11 @@
+#include "engine/RandomGenerator.h"
 #include "engine/VocalTract.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -12,6 +14,18 @@ namespace
         double sampleRate;
         int segments, lips, blade, tip, noseLength, noseStart;
     };
+
+    // The oral waves (right, then left) and the nasal right-going waves, without the
+    // arrays' padding.
+    std::vector<float> waves (const VocalTract& tract)
+    {
+        const auto n = (size_t) tract.numSegments;
+        const auto nose = (size_t) tract.noseLength;
+        std::vector<float> out (tract.rightWave.begin(), tract.rightWave.begin() + (long) n);
+        out.insert (out.end(), tract.leftWave.begin(), tract.leftWave.begin() + (long) n);
+        out.insert (out.end(), tract.noseRightWave.begin(), tract.noseRightWave.begin() + (long) nose);
+        return out;
+    }
 
     double lipEnergy (VocalTract& tract, int steps)
     {
@@ -51,7 +65,7 @@ TEST (VocalTract, SegmentCountAndGeometryFollowTheSampleRate)
         EXPECT_EQ (tract.diameter.size(), (size_t) c.segments);
         EXPECT_EQ (tract.reflection.size(), (size_t) c.segments + 1);
         EXPECT_EQ (tract.noseDiameter.size(), (size_t) c.noseLength);
-        EXPECT_EQ (tract.noseJunctionOutputLeft.size(), (size_t) c.noseLength + 1);
+        EXPECT_EQ (tract.noseArea.size(), (size_t) c.noseLength);
         EXPECT_FLOAT_EQ (tract.blockDuration, (float) (512.0 / c.sampleRate));
         EXPECT_FLOAT_EQ (tract.damping, (float) std::pow (0.999, 44100.0 / c.sampleRate));
     }
@@ -138,10 +152,7 @@ TEST (VocalTract, StepMovesFromTheShapeInEffectToTheLatest)
     auto wavesAfterOneStep = [] (VocalTract tract, float lambda)
     {
         tract.processSample (0.1f, lambda);
-        std::vector<float> waves (tract.rightWave);
-        waves.insert (waves.end(), tract.leftWave.begin(), tract.leftWave.end());
-        waves.insert (waves.end(), tract.noseRightWave.begin(), tract.noseRightWave.end());
-        return waves;
+        return waves (tract);
     };
 
     const auto reference = wavesAfterOneStep (shaped (0.02f, 0.03f, 0.2f), 0.0f);
@@ -182,4 +193,109 @@ TEST (VocalTract, ClosedSegmentReflectsWithDampingAndBlocksTheLips)
     EXPECT_GT (openEnergy, 0.01);
     EXPECT_LT (closedEnergy, openEnergy * 1e-4);
     EXPECT_TRUE (std::isfinite (closedEnergy));
+}
+
+// One step against the waveguide written out plainly: every junction scatters with the
+// areas blended geometrically from those in effect to the latest, a segment closed in both
+// reflects with the damping, and the nasal junction blends its coefficients the other way.
+// The shape moves in one stretch only, beside segments that keep their areas.
+TEST (VocalTract, StepFollowsTheWaveguideWrittenOutPlainly)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        VocalTract tract (44);
+        tract.prepare (rate, 512);
+        const int n = tract.numSegments, s = tract.noseStart, nose = tract.noseLength;
+        const int closedSegment = n - 5;
+
+        std::vector<float> before ((size_t) n), after ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            before[(size_t) i] = i == closedSegment ? 0.0f : 1.0f + 0.4f * std::sin (0.3f * (float) i);
+            const bool moves = i >= n / 3 && i < n / 2;
+            after[(size_t) i] = moves ? 1.7f * before[(size_t) i] : before[(size_t) i];
+        }
+        tract.diameter = before;
+        tract.updateReflections();
+        tract.diameter = after;
+        tract.updateReflections();
+
+        RandomGenerator random (3);
+        for (int i = 0; i < n; ++i)
+        {
+            tract.rightWave[(size_t) i] = random.nextUnit() - 0.5f;
+            tract.leftWave[(size_t) i] = random.nextUnit() - 0.5f;
+        }
+        for (int i = 0; i < nose; ++i)
+        {
+            tract.noseRightWave[(size_t) i] = random.nextUnit() - 0.5f;
+            tract.noseLeftWave[(size_t) i] = random.nextUnit() - 0.5f;
+        }
+
+        for (float lambda : { 0.0f, 0.45f, 0.95f })
+        {
+            SCOPED_TRACE (lambda);
+            VocalTract stepped = tract;
+            const auto& R = tract.rightWave;
+            const auto& L = tract.leftWave;
+            const auto& nR = tract.noseRightWave;
+            const auto& nL = tract.noseLeftWave;
+            const float g = 0.2f, damp = tract.damping, fade = tract.noseFade;
+
+            std::vector<float> blended ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float a0 = before[(size_t) i] * before[(size_t) i], a1 = after[(size_t) i] * after[(size_t) i];
+                blended[(size_t) i] = a0 * std::pow (a1 / std::max (a0, 1e-30f), lambda);
+            }
+
+            std::vector<float> jR ((size_t) n + 1), jL ((size_t) n + 1);
+            jR[0] = L[0] * tract.glottalReflection + g;
+            jL[(size_t) n] = R[(size_t) n - 1] * tract.lipReflection;
+            for (int i = 1; i < n; ++i)
+            {
+                const float a0 = blended[(size_t) i - 1], a1 = blended[(size_t) i];
+                const float r = i == closedSegment ? damp : (a0 - a1) / (a0 + a1);
+                const float w = r * (R[(size_t) i - 1] + L[(size_t) i]);
+                jR[(size_t) i] = R[(size_t) i - 1] - w;
+                jL[(size_t) i] = L[(size_t) i] + w;
+            }
+            auto blend = [lambda] (float latest, float inEffect) { return latest * (1.0f - lambda) + inEffect * lambda; };
+            float r = blend (tract.newReflectionLeft, tract.reflectionLeft);
+            jL[(size_t) s] = r * R[(size_t) s - 1] + (1.0f + r) * (nL[0] + L[(size_t) s]);
+            r = blend (tract.newReflectionRight, tract.reflectionRight);
+            jR[(size_t) s] = r * L[(size_t) s] + (1.0f + r) * (R[(size_t) s - 1] + nL[0]);
+            r = blend (tract.newReflectionNose, tract.reflectionNose);
+            std::vector<float> njR ((size_t) nose + 1), njL ((size_t) nose + 1);
+            njR[0] = r * nL[0] + (1.0f + r) * (L[(size_t) s] + R[(size_t) s - 1]);
+            njL[(size_t) nose] = nR[(size_t) nose - 1] * tract.lipReflection;
+            for (int i = 1; i < nose; ++i)
+            {
+                const float w = tract.noseReflection[(size_t) i] * (nR[(size_t) i - 1] + nL[(size_t) i]);
+                njR[(size_t) i] = nR[(size_t) i - 1] - w;
+                njL[(size_t) i] = nL[(size_t) i] + w;
+            }
+
+            std::vector<float> expected;
+            for (int i = 0; i < n; ++i)
+                expected.push_back (jR[(size_t) i] * damp);
+            for (int i = 0; i < n; ++i)
+                expected.push_back (jL[(size_t) i + 1] * damp);
+            for (int i = 0; i < nose; ++i)
+                expected.push_back (njR[(size_t) i] * fade);
+
+            stepped.processSample (g, lambda);
+            const auto got = waves (stepped);
+            ASSERT_EQ (got.size(), expected.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR (got[i], expected[i], 2e-4f) << i;
+            EXPECT_EQ (stepped.lipOutput, got[(size_t) n - 1]);
+            EXPECT_EQ (stepped.noseOutput, got.back());
+
+            // The left-going nasal waves, as the next step's nasal junction will read them.
+            for (int i = 0; i < nose; ++i)
+                EXPECT_NEAR (stepped.noseLeftWave[(size_t) i], njL[(size_t) i + 1] * fade, 2e-4f) << i;
+        }
+    }
 }
