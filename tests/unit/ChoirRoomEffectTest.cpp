@@ -1,6 +1,6 @@
 #include "engine/ChoirRoomEffect.h"
 #include "tests/unit/AllocationCounter.h"
-#include "tests/unit/SpectrumProbe.h"
+#include "tests/unit/ToneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -157,14 +157,14 @@ TEST (ChoirRoomEffect, TuneFiveAddsAFifthUp)
         choir.prepare (fs, 512);
         const auto shifted = render (choir, input, settings);
 
-        const double fifth = SpectrumProbe::peakFrequency (shifted, fs, 720.0, 780.0, begin, end);
+        const double fifth = ToneProbe::peakFrequency (shifted, fs, 720.0, 780.0, begin, end);
         EXPECT_NEAR (fifth / f0, 1.4983071, 1e-4) << fs;
-        EXPECT_GT (SpectrumProbe::amplitudeAt (shifted, fs, fifth, begin, end), 0.05) << fs;
+        EXPECT_GT (ToneProbe::amplitudeAt (shifted, fs, fifth, begin, end), 0.05) << fs;
 
         settings.tunings = 1.0f;
         choir.prepare (fs, 512);
         const auto plain = render (choir, input, settings);
-        EXPECT_LT (SpectrumProbe::amplitudeAt (plain, fs, fifth, begin, end), 1e-4) << fs;
+        EXPECT_LT (ToneProbe::amplitudeAt (plain, fs, fifth, begin, end), 1e-4) << fs;
     }
 }
 
@@ -194,8 +194,8 @@ TEST (ChoirRoomEffect, WetMixZeroIsTheAllPassedDryOnly)
     const auto out = render (choir, input, settings);
 
     const size_t begin = (size_t) (0.1 * fs), end = input.size();
-    const double inLevel = SpectrumProbe::energy (input, begin, end);
-    EXPECT_NEAR (SpectrumProbe::energy (out, begin, end) / inLevel, 1.0, 1e-3);
+    const double inLevel = ToneProbe::energy (input, begin, end);
+    EXPECT_NEAR (ToneProbe::energy (out, begin, end) / inLevel, 1.0, 1e-3);
     float largestChange = 0.0f;
     for (size_t i = begin; i < end; ++i)
         largestChange = std::max (largestChange, std::abs (out[i] - input[i]));

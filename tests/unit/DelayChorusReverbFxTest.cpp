@@ -1,6 +1,6 @@
 #include "engine/DelayChorusReverbFx.h"
 #include "tests/unit/AllocationCounter.h"
-#include "tests/unit/SpectrumProbe.h"
+#include "tests/unit/ToneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ double echoPosition (const std::vector<float>& y, size_t after)
     for (size_t i = after; i < y.size(); ++i)
         if (std::abs (y[i]) > std::abs (y[peak]))
             peak = i;
-    return SpectrumProbe::energyCentroid (y, peak - 4, peak + 5);
+    return ToneProbe::energyCentroid (y, peak - 4, peak + 5);
 }
 
 struct EchoCase
@@ -144,7 +144,7 @@ TEST (DelayChorusReverbFx, RegenerationDecaysByTheFeedbackPerPass)
         auto echoEnergy = [&] (double delay)
         {
             const auto start = burstAt + (size_t) delay - window / 4;
-            return SpectrumProbe::energy (signal.left, start, start + window);
+            return ToneProbe::energy (signal.left, start, start + window);
         };
         const double first = echoEnergy (a), second = echoEnergy (a + b), third = echoEnergy (2 * a + b);
         ASSERT_GT (first, 1e-4);
@@ -184,9 +184,9 @@ TEST (DelayChorusReverbFx, ShimmerAddsAnOctaveUp)
 
         const auto begin = (size_t) (0.5 * fs), end = signal.left.size();
         Levels levels;
-        levels.octaveFrequency = SpectrumProbe::peakFrequency (signal.left, fs, 2.0 * f0 - 15.0, 2.0 * f0 + 15.0, begin, end);
-        levels.octave = SpectrumProbe::amplitudeAt (signal.left, fs, levels.octaveFrequency, begin, end);
-        levels.fundamental = SpectrumProbe::amplitudeAt (signal.left, fs, f0, begin, end);
+        levels.octaveFrequency = ToneProbe::peakFrequency (signal.left, fs, 2.0 * f0 - 15.0, 2.0 * f0 + 15.0, begin, end);
+        levels.octave = ToneProbe::amplitudeAt (signal.left, fs, levels.octaveFrequency, begin, end);
+        levels.fundamental = ToneProbe::amplitudeAt (signal.left, fs, f0, begin, end);
         return levels;
     };
 
@@ -214,8 +214,8 @@ TEST (DelayChorusReverbFx, ReverbTailIsFiniteAndDies)
     std::vector<double> windows;
     const auto step = (size_t) (0.25 * fs);
     for (size_t start = (size_t) (0.25 * fs); start + step <= signal.left.size(); start += step)
-        windows.push_back (SpectrumProbe::energy (signal.left, start, start + step)
-                           + SpectrumProbe::energy (signal.right, start, start + step));
+        windows.push_back (ToneProbe::energy (signal.left, start, start + step)
+                           + ToneProbe::energy (signal.right, start, start + step));
 
     for (size_t i = 0; i < signal.left.size(); ++i)
         ASSERT_TRUE (std::isfinite (signal.left[i]) && std::isfinite (signal.right[i])) << i;
@@ -252,8 +252,8 @@ TEST (DelayChorusReverbFx, ResetLeavesNoOldEchoes)
             fx.reset();
         render (fx, signal, settings, loadAt);
 
-        const double later = SpectrumProbe::energy (signal.left, loadAt, signal.left.size())
-                             + SpectrumProbe::energy (signal.right, loadAt, signal.right.size());
+        const double later = ToneProbe::energy (signal.left, loadAt, signal.left.size())
+                             + ToneProbe::energy (signal.right, loadAt, signal.right.size());
         if (resetAfterLoad)
             EXPECT_EQ (later, 0.0);
         else

@@ -1,6 +1,6 @@
 #include "engine/ChoirRoomEffect.h"
 #include "engine/PhaseVocoderPitchShifter.h"
-#include "tests/unit/SpectrumProbe.h"
+#include "tests/unit/ToneProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ double envelopeLag (double sampleRate, float ratio)
         burst[i] = (float) (0.5 * std::exp (-0.5 * t * t) * std::sin (twoPi * 500.0 * (double) i / sampleRate));
     }
     const auto out = shift (shifter, burst);
-    return SpectrumProbe::energyCentroid (out, 0, length) - SpectrumProbe::energyCentroid (burst, 0, length);
+    return ToneProbe::energyCentroid (out, 0, length) - ToneProbe::energyCentroid (burst, 0, length);
 }
 }
 
@@ -79,11 +79,11 @@ TEST_P (PitchShifterTunings, CopyIsAtTheTuningRatio)
     const auto out = shift (shifter, sine (fs, f0, 1.5));
 
     const size_t begin = (size_t) (0.5 * fs), end = out.size();
-    const double measured = SpectrumProbe::peakFrequency (out, fs, f0 * ratio - 20.0, f0 * ratio + 20.0, begin, end);
+    const double measured = ToneProbe::peakFrequency (out, fs, f0 * ratio - 20.0, f0 * ratio + 20.0, begin, end);
     EXPECT_NEAR (measured / f0, ratio, 1e-4);
     // The copy carries the input's level give or take the bins' phase relations.
-    EXPECT_GT (SpectrumProbe::amplitudeAt (out, fs, measured, begin, end), 0.3);
-    EXPECT_LT (SpectrumProbe::amplitudeAt (out, fs, f0, begin, end), 0.01);
+    EXPECT_GT (ToneProbe::amplitudeAt (out, fs, measured, begin, end), 0.3);
+    EXPECT_LT (ToneProbe::amplitudeAt (out, fs, f0, begin, end), 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P (PhaseVocoderPitchShifter, PitchShifterTunings,
@@ -121,10 +121,10 @@ TEST (PhaseVocoderPitchShifter, StaysInTuneForMinutes)
     {
         const size_t begin = (size_t) (start * fs), end = begin + (size_t) fs;
         const double target = f0 * ratio;
-        const double tone = SpectrumProbe::amplitudeAt (out, fs, target, begin, end);
-        const double rms = std::sqrt (SpectrumProbe::energy (out, begin, end) / (double) (end - begin));
+        const double tone = ToneProbe::amplitudeAt (out, fs, target, begin, end);
+        const double rms = std::sqrt (ToneProbe::energy (out, begin, end) / (double) (end - begin));
         EXPECT_LT (1.0 - tone * tone / (2.0 * rms * rms), 1e-3) << start;
-        EXPECT_NEAR (SpectrumProbe::peakFrequency (out, fs, target - 5.0, target + 5.0, begin, end), target, 0.01) << start;
+        EXPECT_NEAR (ToneProbe::peakFrequency (out, fs, target - 5.0, target + 5.0, begin, end), target, 0.01) << start;
     }
 }
 

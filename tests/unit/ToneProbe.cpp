@@ -1,4 +1,4 @@
-#include "tests/unit/SpectrumProbe.h"
+#include "tests/unit/ToneProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@ namespace
 constexpr double twoPi = 6.283185307179586476925286766559;
 }
 
-double SpectrumProbe::amplitudeAt (const std::vector<float>& signal, double sampleRate, double hz,
+double ToneProbe::amplitudeAt (const std::vector<float>& signal, double sampleRate, double hz,
                                    size_t begin, size_t end)
 {
     const size_t n = end - begin;
@@ -30,7 +30,7 @@ double SpectrumProbe::amplitudeAt (const std::vector<float>& signal, double samp
     return 2.0 * std::abs (sum) / windowSum;
 }
 
-double SpectrumProbe::peakFrequency (const std::vector<float>& signal, double sampleRate, double lo, double hi,
+double ToneProbe::peakFrequency (const std::vector<float>& signal, double sampleRate, double lo, double hi,
                                      size_t begin, size_t end)
 {
     const double step = sampleRate / (double) (end - begin) / 4.0;
@@ -73,7 +73,7 @@ double SpectrumProbe::peakFrequency (const std::vector<float>& signal, double sa
     return 0.5 * (a + b);
 }
 
-double SpectrumProbe::energy (const std::vector<float>& signal, size_t begin, size_t end)
+double ToneProbe::energy (const std::vector<float>& signal, size_t begin, size_t end)
 {
     double e = 0.0;
     for (size_t i = begin; i < std::min (end, signal.size()); ++i)
@@ -81,7 +81,7 @@ double SpectrumProbe::energy (const std::vector<float>& signal, size_t begin, si
     return e;
 }
 
-double SpectrumProbe::energyCentroid (const std::vector<float>& signal, size_t begin, size_t end)
+double ToneProbe::energyCentroid (const std::vector<float>& signal, size_t begin, size_t end)
 {
     double weighted = 0.0, total = 0.0;
     for (size_t i = begin; i < std::min (end, signal.size()); ++i)

@@ -4,7 +4,7 @@
 #include <vector>
 
 // Measurements on rendered audio for the DSP tests.
-class SpectrumProbe
+class ToneProbe
 {
 public:
     // Amplitude of the component at hz in signal[begin, end) (Hann window, scaled so a
