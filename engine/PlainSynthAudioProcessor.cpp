@@ -1,4 +1,5 @@
 #include "engine/PlainSynthAudioProcessor.h"
+#include "editor/PlainSynthAudioProcessorEditor.h"
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
 
@@ -720,7 +721,7 @@ bool PlainSynthAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* PlainSynthAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PlainSynthAudioProcessorEditor (*this);
 }
 
 bool PlainSynthAudioProcessor::hasEditor() const { return true; }

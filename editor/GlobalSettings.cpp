@@ -1,0 +1,127 @@
+#include "editor/GlobalSettings.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <limits>
+
+namespace
+{
+struct SettingField
+{
+    const char* id;
+    const char* text;
+    int32_t GlobalSettings::*field;
+    int32_t defaultValue;
+};
+
+const std::array<SettingField, 4> settingFields { {
+    { "glb_stt", "Show Tool Tips", &GlobalSettings::showToolTips, 1 },
+    { "glb_wsz", "Window Width", &GlobalSettings::windowWidth, GlobalSettings::defaultWidth },
+    { "glb_ogl", "Use OpenGL", &GlobalSettings::useOpenGL, 0 },
+    { "glb_col", "Set Colours", &GlobalSettings::setColours, 1 },
+} };
+}
+
+std::function<void()> GlobalSettings::reportSaveFailure = []
+{
+    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                 "Saving Settings", "Failed!", nullptr, nullptr);
+};
+
+int32_t GlobalSettings::acceptedWidth (int32_t width) noexcept
+{
+    return (width >= minimumWidth && width <= maximumWidth) ? width : defaultWidth;
+}
+
+juce::File GlobalSettings::getFile() const
+{
+    return juce::File (folder + "Settings.xml");
+}
+
+std::unique_ptr<juce::XmlElement> GlobalSettings::readXml (const juce::File& file)
+{
+    return juce::XmlDocument::parse (file);
+}
+
+int32_t GlobalSettings::parseLeadingInt (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+
+    constexpr int64_t limit = (int64_t) std::numeric_limits<int32_t>::max() + 1;
+    int64_t value = 0;
+
+    while (p.isDigit())
+    {
+        value = juce::jmin (limit, value * 10 + (p.getAndAdvance() - '0'));
+    }
+
+    if (negative)
+        value = -value;
+
+    return (int32_t) juce::jlimit ((int64_t) std::numeric_limits<int32_t>::min(),
+                                   (int64_t) std::numeric_limits<int32_t>::max(), value);
+}
+
+void GlobalSettings::load()
+{
+    if (folder.isEmpty())
+        return;
+
+    for (const auto& f : settingFields)
+        this->*f.field = f.defaultValue;
+
+    const auto file = getFile();
+    if (! file.existsAsFile())
+        return;
+
+    const auto root = readXml (file);
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("ALLSETTINGS"))
+        return;
+
+    for (auto* child : root->getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("SETTING"))
+            continue;
+
+        const auto id = child->getStringAttribute ("ID");
+
+        for (const auto& f : settingFields)
+            if (id == f.id)
+                this->*f.field = parseLeadingInt (child->getStringAttribute ("Value"));
+    }
+}
+
+bool GlobalSettings::save() const
+{
+    bool written = false;
+
+    if (folder.isNotEmpty())
+    {
+        const auto file = getFile();
+        file.create();
+
+        juce::XmlElement root ("ALLSETTINGS");
+        for (const auto& f : settingFields)
+        {
+            auto* e = root.createNewChildElement ("SETTING");
+            e->setAttribute ("ID", f.id);
+            e->setAttribute ("Value", (int) (this->*f.field));
+            e->addTextElement (f.text);
+        }
+
+        written = root.writeTo (file);
+    }
+
+    if (! written && reportSaveFailure)
+        reportSaveFailure();
+
+    return written;
+}

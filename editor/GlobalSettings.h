@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// The editor's preferences, kept in a small XML file between openings: the width
+// and the colour scheme, plus two values carried along unchanged.
+struct GlobalSettings
+{
+    int32_t showToolTips = 1;
+    int32_t windowWidth = 1296;
+    int32_t useOpenGL = 0;
+    int32_t setColours = 1; // 1 = dark scheme, anything else = light
+    juce::String folder;    // settings-file prefix; the file is folder + "Settings.xml"
+
+    static constexpr int32_t defaultWidth = 1296;
+    // Widths outside this range would make the scale transform singular or ask the
+    // window system for an impossible window.
+    static constexpr int32_t minimumWidth = 324;
+    static constexpr int32_t maximumWidth = 4096;
+
+    // The width to open with: windowWidth when it lies in range, else the default.
+    static int32_t acceptedWidth (int32_t width) noexcept;
+
+    juce::File getFile() const;
+
+    // Defaults, then whatever the file holds. An empty folder leaves every field as it is.
+    void load();
+
+    // Writes the four fields. On failure (no folder, unwritable file) the failure
+    // report runs and false is returned.
+    bool save() const;
+
+    // Shows the failure message; tests replace it.
+    static std::function<void()> reportSaveFailure;
+
+    // The one place the file is parsed, so outside-input checks can be added here alone.
+    static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
+
+    // Leading white space, optional sign, then decimal digits up to the first other
+    // character; no digits gives 0. Saturates instead of overflowing.
+    static int32_t parseLeadingInt (const juce::String& text) noexcept;
+};

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "editor/GlobalSettings.h"
+#include "engine/ParamDefinition.h"
+#include "widgets/ClickToggle.h"
+#include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
+#include "widgets/NameDisplay.h"
+#include "widgets/PassiveLed.h"
+#include "widgets/PellicorLookAndFeel_V2.h"
+#include "widgets/SliderKnob.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class PlainSynthAudioProcessor;
+
+// The editor's one content component: every control, display and panel on a fixed
+// 648 x 334 design that the editor scales to its width as a whole.
+//
+// Source split: MainWindow.cpp construction and teardown, MainWindowLayout.cpp the
+// control tables and the knob factory, MainWindowBindings.cpp bindings and enable
+// rules, MainWindowTheme.cpp the colour pass.
+class MainWindow : public juce::Component,
+                   public juce::Timer
+{
+public:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    static constexpr int designWidth = 648;
+    static constexpr int designHeight = 334;
+
+    explicit MainWindow (PlainSynthAudioProcessor& p);
+    ~MainWindow() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Builds the caption and knob of a table row, binds the knob and returns it.
+    // Called again for a row, it replaces that row's knob, caption and attachment.
+    quillmoor::SliderKnob* createKnob (int row, int x, int y, int width, int height, int captionHeight);
+    // Places one choir toggle (21 x 9) and binds it to its row.
+    void createToggle (int row, quillmoor::ClickToggle& toggle, std::unique_ptr<ButtonAttachment>& slot, int x, int y);
+
+    void releativePhysimouthCtrlsEnabled();
+    void doSnapSettings();
+    void snapParameter (int steps, int row);
+    void updateChoirRoomEnables();
+    void applyTheme();
+    void switchColourScheme();
+    void showMidiCCMap();
+
+    // A slider's value box (its label child), if it has one.
+    static juce::Label* valueBoxOf (juce::Slider& knob);
+
+    // The version line of the maker bar: "v1.0.1 [<build date>] Intel <format>".
+    static juce::String infoLine (juce::AudioProcessor::WrapperType wrapper);
+
+    // Placeholder until the learn menus land: records the knob and its parameter and
+    // listens to the knob's mouse like the real attachment will.
+    struct LearnAttachmentPlaceholder : public juce::MouseListener
+    {
+        LearnAttachmentPlaceholder (juce::Slider& k, juce::RangedAudioParameter* p);
+        ~LearnAttachmentPlaceholder() override;
+        juce::WeakReference<juce::Component> knob;
+        juce::RangedAudioParameter* parameter;
+    };
+
+    //==============================================================================
+    // Members in construction order (destruction runs in reverse).
+    float lineThickness = 0.9f;
+    int windowWidth = 1024;
+    PlainSynthAudioProcessor& processor;
+    juce::MidiKeyboardComponent keyboard;                       // placeholder for CustomMidiKeys
+    juce::Component topBar;                                     // placeholder for quillmoor::DrawableBar
+    juce::Component presetsToolbar;                             // placeholder for quillmoor::PresetsToolbar
+    juce::Component myToolTipWindow;                            // placeholder for MainWindow::myToolTipWindow
+    std::unique_ptr<quillmoor::PellicorLookAndFeel_V2> defaultLookAndFeel;
+    quillmoor::LookAndFeel_SimplyCenteredTextButtons centredButtonsLookAndFeel;
+    juce::LookAndFeel_V4 plainSliderLookAndFeel;
+    juce::Typeface::Ptr windowTypeface;
+    juce::Font font12, font14, font9;
+    juce::String octaveSymbol, modulationSymbol;
+    juce::Image titleImage;                                     // placeholder: the title lettering comes with the painting
+    std::unique_ptr<quillmoor::ClickToggle> themeToggle;
+    std::array<std::unique_ptr<quillmoor::SliderKnob>, numParams> knobs;
+    std::array<std::unique_ptr<quillmoor::NameDisplay>, numParams> captions;
+    juce::AudioProcessorValueTreeState& parameterState;
+    std::array<std::unique_ptr<SliderAttachment>, numParams> sliderAttachments;
+    juce::Component vowelPad;                                   // placeholder for quillmoor::SliderXY
+    std::vector<std::unique_ptr<LearnAttachmentPlaceholder>> learnAttachments; // placeholder for quillmoor::MidiCCLearnAttachment
+    juce::TextButton ccMapButton;
+    juce::Label ccStateLabel;
+    int ccBlinkCounter = 0;
+    juce::Component noiseSelector;                              // placeholder for NoiseTypeSelector
+    std::unique_ptr<juce::ParameterAttachment> noiseAttachment; // placeholder for NoiseTypeAttachment
+    juce::Component waveView;                                   // placeholder for quillmoor::WaveView_Brenvale
+    juce::Component oscilloscope;                               // placeholder for quillmoor::Oscilloscope
+    juce::Component auxEnvelopeDisplay;                         // placeholder for quillmoor::CEnvDisplay_ADSR_loop
+    juce::Component envelopeDisplay;                            // placeholder for quillmoor::CEnvDisplay_ADSR_loop
+    juce::Slider fadeSlider;
+    juce::Component chaosDisplay;                               // placeholder for quillmoor::CLFODisplay
+    juce::Component midEqDisplay;                               // placeholder for quillmoor::CFilters_Ctrls
+    quillmoor::ClickToggle octaveToggle, chaosToggle, choirDarkToggle, choirBrightToggle, choirMidToggle,
+                           fxToggle, mouthToggle, auxEnvelopeToggle, loopToggle;
+    // One per toggle above, in the same order.
+    std::array<std::unique_ptr<ButtonAttachment>, 9> buttonAttachments;
+    juce::Label modRateLabel;
+    float choirLineX = 309.0f;
+    int choirToggleX = 312;
+    juce::ComboBox pbRangeBox, voicesBox;
+    std::array<std::unique_ptr<ComboBoxAttachment>, 2> comboAttachments;
+    std::array<quillmoor::SliderKnob*, 2> snapKnobs {};
+    std::array<float, 4> lfoArrowX {};
+    float lfoLineY = 0.0f;
+    quillmoor::PassiveLed lfoPitchLamp, lfoTightLamp, lfoGainLamp, variLfoLamp, outputMeter;
+    bool colourMode = false;
+    GlobalSettings settings;
+    juce::Colour separatorColour;
+    bool physimouthOn = false, characterLfoOn = false, chaosOn = false;
+
+private:
+    friend struct MainWindowLayout;
+    friend struct MainWindowBindings;
+
+    // The normalised value of a parameter, 0 when the state does not hold it.
+    float normalisedValue (const char* id) const;
+    void setKnobsEnabled (std::initializer_list<int> rows, bool enabled);
+
+    void buildControls();
+    void bindToggle (quillmoor::ClickToggle& toggle, int row);
+    void installEnableRules();
+    void runEnableRulesOnce();
+    void updateBlendAlpha();
+    void updateFormantEnables();
+    void updateLfoEnables();
+    void updateAuxEnvelopeEnables();
+    void updateEffectEnables (bool on);
+    void updateScopeFade();
+    void updateMouthEnables();
+    void updateChaosEnables();
+    void updateCharacterEnables();
+    void addLearnAttachments();
+    void releaseLookAndFeels();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+// Shared pieces of the editor tests: a processor whose settings file lives in a
+// scratch folder, parameter access by id, synthetic mouse events and message pumping.
+#include "editor/MainWindow.h"
+#include "editor/PlainSynthAudioProcessorEditor.h"
+#include "engine/ParamDefinition.h"
+#include "engine/PlainSynthAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace editortest
+{
+inline void pumpMessages (int milliseconds = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
+                                    juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                    int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &target, &target, now, position, now, clicks, false);
+}
+
+class ProcessorFixture : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile settingsFolder;
+    std::unique_ptr<PlainSynthAudioProcessor> processor;
+
+    void SetUp() override
+    {
+        processor = std::make_unique<PlainSynthAudioProcessor>();
+        ASSERT_TRUE (settingsFolder.getFile().createDirectory());
+        processor->settingsFilePrefix = settingsFolder.getFile().getChildFile ("Brenvale").getFullPathName();
+    }
+
+    void TearDown() override
+    {
+        pumpMessages (1);
+        processor.reset();
+        settingsFolder.getFile().deleteRecursively();
+    }
+
+    juce::File settingsFile() const { return juce::File (processor->settingsFilePrefix + "Settings.xml"); }
+
+    juce::RangedAudioParameter& param (const char* id) const
+    {
+        auto* p = processor->parameterState.getParameter (id);
+        if (p == nullptr)
+            throw std::runtime_error (std::string ("no parameter ") + id);
+        return *p;
+    }
+
+    // Sets a parameter as the host or a preset would (plain units).
+    void setPlain (const char* id, float plain) const
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+    }
+
+    float plain (const char* id) const
+    {
+        auto& p = param (id);
+        return p.convertFrom0to1 (p.getValue());
+    }
+};
+
+// A main window on its own, as the editor holds it.
+class WindowFixture : public ProcessorFixture
+{
+protected:
+    std::unique_ptr<MainWindow> window;
+
+    void openWindow()
+    {
+        window = std::make_unique<MainWindow> (*processor);
+        window->setBounds (0, 0, MainWindow::designWidth, MainWindow::designHeight);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ProcessorFixture::TearDown();
+    }
+
+    quillmoor::SliderKnob& knob (int row) const
+    {
+        auto* k = window->knobs[(size_t) row].get();
+        if (k == nullptr)
+            throw std::runtime_error ("no knob in row " + std::to_string (row));
+        return *k;
+    }
+};
+}

@@ -1,0 +1,179 @@
+// The settings file: read rules, the bytes written and failure handling.
+#include "editor/GlobalSettings.h"
+#include "tests/gui/EditorTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class SettingsFile : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folder;
+    GlobalSettings settings;
+    int failures = 0;
+    std::function<void()> savedReporter;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.getFile().createDirectory());
+        settings.folder = folder.getFile().getChildFile ("Brenvale").getFullPathName();
+        savedReporter = GlobalSettings::reportSaveFailure;
+        GlobalSettings::reportSaveFailure = [this] { ++failures; };
+    }
+
+    void TearDown() override
+    {
+        GlobalSettings::reportSaveFailure = savedReporter;
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::File file() const { return folder.getFile().getChildFile ("BrenvaleSettings.xml"); }
+
+};
+
+struct ReadCase
+{
+    const char* name;
+    juce::String content;
+    int showToolTips, width, useOpenGL, setColours;
+};
+
+class SettingsRead : public ::testing::TestWithParam<ReadCase> {};
+
+juce::String doc (const juce::String& body) { return "<?xml version=\"1.0\"?><ALLSETTINGS>" + body + "</ALLSETTINGS>"; }
+juce::String wsz (const juce::String& value) { return "<SETTING ID=\"glb_wsz\" Value=\"" + value + "\"/>"; }
+}
+
+TEST_P (SettingsRead, FieldsFollowTheReadRules)
+{
+    const auto& c = GetParam();
+    juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    ASSERT_TRUE (folder.getFile().getChildFile ("BrenvaleSettings.xml").replaceWithText (c.content));
+
+    GlobalSettings s;
+    s.showToolTips = s.windowWidth = s.useOpenGL = s.setColours = 77;
+    s.folder = folder.getFile().getChildFile ("Brenvale").getFullPathName();
+    s.load();
+
+    EXPECT_EQ (s.showToolTips, c.showToolTips) << c.name;
+    EXPECT_EQ (s.windowWidth, c.width) << c.name;
+    EXPECT_EQ (s.useOpenGL, c.useOpenGL) << c.name;
+    EXPECT_EQ (s.setColours, c.setColours) << c.name;
+    folder.getFile().deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (GlobalSettings, SettingsRead, ::testing::Values (
+    ReadCase { "allFour", doc ("<SETTING ID=\"glb_stt\" Value=\"0\"/><SETTING ID=\"glb_wsz\" Value=\"1000\"/>"
+                               "<SETTING ID=\"glb_ogl\" Value=\"1\"/><SETTING ID=\"glb_col\" Value=\"0\"/>"), 0, 1000, 1, 0 },
+    ReadCase { "lettersFirst", doc (wsz ("px1000")), 1, 0, 0, 1 },
+    ReadCase { "digitsThenLetters", doc (wsz ("1000px")), 1, 1000, 0, 1 },
+    ReadCase { "spaceAndSigns", doc (wsz ("  -12") + "<SETTING ID=\"glb_col\" Value=\"+3\"/>"), 1, -12, 0, 3 },
+    ReadCase { "overflowSaturates", doc (wsz ("99999999999999")), 1, 2147483647, 0, 1 },
+    ReadCase { "noValueGivesZero", doc ("<SETTING ID=\"glb_wsz\"/>"), 1, 0, 0, 1 },
+    ReadCase { "lowerCaseRoot", "<allsettings>" + wsz ("800") + "</allsettings>", 1, 800, 0, 1 },
+    ReadCase { "lowerCaseSettingTag", doc ("<setting ID=\"glb_wsz\" Value=\"700\"/>"), 1, 700, 0, 1 },
+    ReadCase { "upperCaseIdValueIgnored", doc ("<SETTING ID=\"GLB_WSZ\" Value=\"700\"/>"), 1, 1296, 0, 1 },
+    ReadCase { "lowerCaseAttributeNameIgnored", doc ("<SETTING id=\"glb_wsz\" Value=\"700\"/>"), 1, 1296, 0, 1 },
+    ReadCase { "laterWins", doc (wsz ("700") + wsz ("900")), 1, 900, 0, 1 },
+    ReadCase { "otherChildrenIgnored", doc ("<OTHER ID=\"glb_wsz\" Value=\"5\"/>" + wsz ("640")), 1, 640, 0, 1 },
+    ReadCase { "wrongRootKeepsDefaults", "<SETTINGS>" + wsz ("800") + "</SETTINGS>", 1, 1296, 0, 1 },
+    ReadCase { "brokenXmlKeepsDefaults", "<ALLSETTINGS><SETTING ID=", 1, 1296, 0, 1 },
+    ReadCase { "emptyFileKeepsDefaults", "", 1, 1296, 0, 1 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (SettingsFile, MissingFileGivesDefaultsAndEmptyFolderTouchesNothing)
+{
+    settings.showToolTips = settings.windowWidth = settings.useOpenGL = settings.setColours = 5;
+    settings.load();
+    EXPECT_EQ (settings.showToolTips, 1);
+    EXPECT_EQ (settings.windowWidth, 1296);
+    EXPECT_EQ (settings.useOpenGL, 0);
+    EXPECT_EQ (settings.setColours, 1);
+
+    GlobalSettings unset;
+    unset.windowWidth = 5;
+    unset.load();
+    EXPECT_EQ (unset.windowWidth, 5);
+}
+
+TEST_F (SettingsFile, WritesTheExactDocument)
+{
+    settings.showToolTips = 1;
+    settings.windowWidth = 1000;
+    settings.useOpenGL = 0;
+    settings.setColours = 0;
+    ASSERT_TRUE (settings.save());
+    EXPECT_EQ (failures, 0);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file().loadFileAsData (bytes));
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<ALLSETTINGS>\r\n"
+        "  <SETTING ID=\"glb_stt\" Value=\"1\">Show Tool Tips</SETTING>\r\n"
+        "  <SETTING ID=\"glb_wsz\" Value=\"1000\">Window Width</SETTING>\r\n"
+        "  <SETTING ID=\"glb_ogl\" Value=\"0\">Use OpenGL</SETTING>\r\n"
+        "  <SETTING ID=\"glb_col\" Value=\"0\">Set Colours</SETTING>\r\n"
+        "</ALLSETTINGS>\r\n";
+    EXPECT_EQ (bytes.toString(), expected);
+
+    GlobalSettings again;
+    again.folder = settings.folder;
+    again.load();
+    EXPECT_EQ (again.windowWidth, 1000);
+    EXPECT_EQ (again.setColours, 0);
+}
+
+TEST_F (SettingsFile, SaveCreatesMissingFolders)
+{
+    settings.folder = folder.getFile().getChildFile ("Quillmoor Data").getChildFile ("Brenvale").getFullPathName();
+    ASSERT_TRUE (settings.save());
+    EXPECT_TRUE (folder.getFile().getChildFile ("Quillmoor Data").getChildFile ("BrenvaleSettings.xml").existsAsFile());
+}
+
+TEST_F (SettingsFile, FailedWritesAreReportedAndKeepTheFields)
+{
+    // Empty prefix, and a prefix below a plain file (the folder cannot be made).
+    const auto blocker = folder.getFile().getChildFile ("plain");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    for (const auto& prefix : { juce::String(), blocker.getChildFile ("Brenvale").getFullPathName() })
+    {
+        failures = 0;
+        settings.folder = prefix;
+        settings.windowWidth = 777;
+        EXPECT_FALSE (settings.save()) << prefix;
+        EXPECT_EQ (failures, 1) << prefix;
+        EXPECT_EQ (settings.windowWidth, 777);
+    }
+}
+
+TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
+{
+    GlobalSettings::reportSaveFailure = savedReporter;
+    settings.folder = {};
+    EXPECT_FALSE (settings.save());
+    editortest::pumpMessages (100);
+
+    juce::AlertWindow* box = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            box = w;
+
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Saving Settings");
+    box->exitModalState (0);
+    editortest::pumpMessages (50);
+}
+
+TEST (GlobalSettingsWidth, OutOfRangeWidthsFallBackToTheDefault)
+{
+    struct { int width, accepted; } cases[] = {
+        { 0, 1296 }, { -5, 1296 }, { 323, 1296 }, { 324, 324 }, { 1000, 1000 }, { 4096, 4096 }, { 4097, 1296 }, { 2147483647, 1296 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (GlobalSettings::acceptedWidth (c.width), c.accepted) << c.width;
+}

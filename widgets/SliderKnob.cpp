@@ -1,0 +1,7 @@
+#include "widgets/SliderKnob.h"
+
+namespace quillmoor
+{
+SliderKnob::SliderKnob() = default;
+SliderKnob::~SliderKnob() = default;
+}
