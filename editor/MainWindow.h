@@ -13,6 +13,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -69,6 +70,7 @@ public:
     {
         LearnAttachmentPlaceholder (juce::Slider& k, juce::RangedAudioParameter* p);
         ~LearnAttachmentPlaceholder() override;
+        bool isTimerRunning() const noexcept { return false; } // never waits for a controller
         juce::WeakReference<juce::Component> knob;
         juce::RangedAudioParameter* parameter;
     };

@@ -2,7 +2,9 @@
 #include "editor/MainWindow.h"
 #include "engine/PlainSynthAudioProcessor.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace
 {

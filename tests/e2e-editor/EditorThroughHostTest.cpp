@@ -1,0 +1,267 @@
+// The bundle's editor through the VST3 interface, in real windows, as a DAW shows it:
+// size policy, the settings file across openings, repeated opening with audio running,
+// two instances at once, and closing while a posted rule is pending.
+#include "tools/HostedEditor.h"
+#include "tools/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+namespace
+{
+juce::File bundle() { return juce::File (BRENVALE_VST3_PATH); }
+
+juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Quillmoor Data").getChildFile ("BrenvaleSettings.xml");
+}
+
+int storedSetting (const char* id)
+{
+    if (auto xml = juce::XmlDocument::parse (settingsFile()))
+        for (auto* e : xml->getChildWithTagNameIterator ("SETTING"))
+            if (e->getStringAttribute ("ID") == id)
+                return e->getIntAttribute ("Value");
+    return -1;
+}
+
+void storeWidth (const juce::String& width)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithText ("<ALLSETTINGS><SETTING ID=\"glb_wsz\" Value=\"" + width + "\"/></ALLSETTINGS>"));
+}
+
+int heightFor (int width) { return (int) ((float) width * 0.51666665f); }
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+const juce::Colour background { 0xffaaaaff }; // window background of the scheme the window installs
+const juce::Colour black { 0xff000000 };
+const juce::Colour white { 0xffffffff };
+
+// Design point (x, y) of the 648 x 334 layout in a capture of an editor `width` wide.
+juce::Colour at (const juce::Image& image, int width, float x, float y)
+{
+    const float scale = (float) width / 648.0f;
+    return image.getPixelAt ((int) (x * scale), (int) (y * scale));
+}
+
+class EditorThroughHost : public ::testing::Test
+{
+protected:
+    PluginHost host;
+
+    void SetUp() override
+    {
+        settingsFile().deleteFile();
+        juce::String error;
+        ASSERT_TRUE (host.load (bundle(), 48000.0, 512, error)) << error;
+    }
+
+    // The scaled design: the theme toggle (on: black) in the top-right corner, the
+    // background around it and left of the keyboard, a white key near its bottom.
+    static void expectDesignAt (const juce::Image& image, int width)
+    {
+        ASSERT_EQ (image.getWidth(), width);
+        ASSERT_EQ (image.getHeight(), heightFor (width));
+        EXPECT_TRUE (near (at (image, width, 641.0f, 4.0f), black)) << at (image, width, 641.0f, 4.0f).toString();
+        EXPECT_TRUE (near (at (image, width, 641.0f, 14.0f), background)) << at (image, width, 641.0f, 14.0f).toString();
+        EXPECT_TRUE (near (at (image, width, 2.5f, 320.0f), background)) << at (image, width, 2.5f, 320.0f).toString();
+        EXPECT_TRUE (near (at (image, width, 11.0f, 328.0f), white)) << at (image, width, 11.0f, 328.0f).toString();
+    }
+};
+}
+
+TEST_F (EditorThroughHost, SizePolicyAndSettingsAcrossOpenings)
+{
+    {
+        HostedEditor editor (*host.instance());
+        ASSERT_TRUE (editor.isOpen());
+        HostedEditor::settle (300);
+        EXPECT_EQ (editor.window().getWidth(), 1296);
+        EXPECT_EQ (editor.window().getHeight(), 669);
+        expectDesignAt (editor.capture(), 1296);
+
+        // The user drags the host's window: the height follows the width.
+        editor.resize (1000, 700);
+        HostedEditor::settle (300);
+        EXPECT_EQ (editor.window().getWidth(), 1000);
+        EXPECT_EQ (editor.window().getHeight(), 516);
+        expectDesignAt (editor.capture(), 1000);
+    }
+
+    // Closing writes the width and the scheme flag as it stands.
+    HostedEditor::settle (50);
+    EXPECT_EQ (storedSetting ("glb_wsz"), 1000);
+    EXPECT_EQ (storedSetting ("glb_col"), 1);
+    EXPECT_EQ (storedSetting ("glb_stt"), 1);
+    EXPECT_EQ (storedSetting ("glb_ogl"), 0);
+
+    HostedEditor reopened (*host.instance());
+    HostedEditor::settle (300);
+    EXPECT_EQ (reopened.window().getWidth(), 1000);
+    EXPECT_EQ (reopened.window().getHeight(), 516);
+    expectDesignAt (reopened.capture(), 1000);
+}
+
+TEST_F (EditorThroughHost, StoredWidthsOutOfRangeOpenAtTheDefault)
+{
+    for (const char* width : { "0", "-1", "x", "99999" })
+    {
+        storeWidth (width);
+        HostedEditor editor (*host.instance());
+        HostedEditor::settle (200);
+        EXPECT_EQ (editor.window().getWidth(), 1296) << width;
+        EXPECT_EQ (editor.window().getHeight(), 669) << width;
+    }
+}
+
+namespace
+{
+// Blocks of a few notes through the instance on a thread of their own, as a DAW's
+// audio thread keeps running while the user opens and closes the editor.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+    std::atomic<float> peak { 0.0f };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+
+        for (int n = 0; running.load(); ++n)
+        {
+            buffer.clear();
+            midi.clear();
+            if (n % 200 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 57 + (n / 200) % 12, 0.8f), 0);
+            if (n % 200 == 150)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+            plugin.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    const float s = buffer.getSample (ch, i);
+                    if (! std::isfinite (s))
+                        finite = false;
+                    else if (std::abs (s) > peak.load())
+                        peak = std::abs (s);
+                }
+
+            blocks = n + 1;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::thread thread;
+};
+}
+
+TEST_F (EditorThroughHost, OpenResizeCloseAHundredTimesWhileAudioRuns)
+{
+    AudioThread audio (*host.instance());
+    int storedWidth = 1296;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        HostedEditor editor (*host.instance());
+        ASSERT_TRUE (editor.isOpen()) << i;
+        HostedEditor::settle (15);
+        // Each opening restores the width the last closing wrote.
+        ASSERT_EQ (editor.window().getWidth(), storedWidth) << i;
+
+        // The host proposes any size; the plug-in keeps the aspect and its limits.
+        editor.resize (200 + (i * 97) % 1600, 150 + (i * 61) % 900);
+        HostedEditor::settle (15);
+        const int width = editor.window().getWidth();
+        EXPECT_GE (width, 324) << i;
+        EXPECT_LE (width, 4096) << i;
+        EXPECT_EQ (editor.window().getHeight(), heightFor (width)) << i;
+        storedWidth = width;
+    }
+
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_TRUE (audio.finite.load());
+    EXPECT_GT (audio.peak.load(), 0.001f); // the notes sounded all along
+}
+
+TEST_F (EditorThroughHost, TwoInstancesOpenAndOneCloses)
+{
+    storeWidth ("600");
+    PluginHost second;
+    juce::String error;
+    ASSERT_TRUE (second.load (bundle(), 48000.0, 512, error)) << error;
+
+    auto first = std::make_unique<HostedEditor> (*host.instance(), juce::Point<int> (0, 0));
+    HostedEditor other (*second.instance(), juce::Point<int> (0, 400));
+    HostedEditor::settle (400);
+    ASSERT_EQ (other.window().getWidth(), 600);
+
+    const auto before = other.capture();
+    expectDesignAt (before, 600);
+
+    first.reset();
+    HostedEditor::settle (400);
+
+    // The remaining editor keeps its look: nothing it draws has changed.
+    const auto after = other.capture();
+
+    ASSERT_EQ (after.getBounds(), before.getBounds());
+    int differing = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // It still lays out and redraws in that look.
+    other.resize (700, 400);
+    HostedEditor::settle (300);
+    ASSERT_EQ (other.window().getWidth(), 700);
+    expectDesignAt (other.capture(), 700);
+}
+
+TEST_F (EditorThroughHost, ClosingRightAfterAChoirChangeIsSafe)
+{
+    // A choir toggle posts its rule to the next message-loop turn; the editor is gone by then.
+    for (int i = 0; i < 6; ++i)
+    {
+        auto editor = std::make_unique<HostedEditor> (*host.instance());
+        HostedEditor::settle (40);
+        ASSERT_TRUE (host.setParameter (i % 2 == 0 ? "choiron2" : "choiron4", (float) ((i / 2) % 2 == 0)));
+        editor.reset();
+        HostedEditor::settle (60);
+    }
+
+    // The instance is still whole: it opens again at once.
+    HostedEditor editor (*host.instance());
+    HostedEditor::settle (200);
+    EXPECT_EQ (editor.window().getWidth(), 1296);
+}

@@ -1,0 +1,91 @@
+#include "tools/HostedEditor.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+HostedEditor::HostedEditor (juce::AudioPluginInstance& instance, juce::Point<int> topLeft)
+    : editor (instance.createEditorIfNeeded())
+{
+    if (editor == nullptr)
+        return;
+
+    editor->setOpaque (true);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setTopLeftPosition (topLeft);
+    editor->setVisible (true);
+}
+
+HostedEditor::~HostedEditor()
+{
+    if (editor == nullptr)
+        return;
+
+    // JUCE's X11 embedding posts a callback holding a plain pointer to itself when the
+    // plug-in's window is reconfigured. Let pending window events arrive first, then
+    // delete from a posted message, so that every callback posted before it has run.
+    settle (30);
+    bool deleted = false;
+    juce::MessageManager::callAsync ([this, &deleted] { editor.reset(); deleted = true; });
+
+    for (int i = 0; i < 200 && ! deleted; ++i)
+        settle (5);
+
+    jassert (deleted);
+}
+
+void HostedEditor::resize (int width, int height)
+{
+    editor->setSize (width, height);
+}
+
+void HostedEditor::settle (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::Image HostedEditor::capture() const
+{
+    auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
+    if (peer == nullptr)
+        return {};
+
+    // A connection of our own: window ids are the server's, not the connection's.
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+    XWindowAttributes attributes {};
+    juce::Image result;
+
+    if (XGetWindowAttributes (display, window, &attributes) != 0 && attributes.width > 0 && attributes.height > 0)
+    {
+        if (XImage* image = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                                       AllPlanes, ZPixmap))
+        {
+            // Channel of a pixel by its mask, whatever the visual's layout.
+            auto channel = [] (unsigned long pixel, unsigned long mask)
+            {
+                int shift = 0;
+                while (mask != 0 && (mask & 1) == 0) { mask >>= 1; ++shift; }
+                return (juce::uint8) ((pixel >> shift) & mask);
+            };
+
+            result = juce::Image (juce::Image::RGB, attributes.width, attributes.height, false);
+            const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x)
+                {
+                    const auto p = XGetPixel (image, x, y);
+                    pixels.setPixelColour (x, y, juce::Colour (channel (p, image->red_mask), channel (p, image->green_mask),
+                                                               channel (p, image->blue_mask)));
+                }
+
+            XDestroyImage (image);
+        }
+    }
+
+    XCloseDisplay (display);
+    return result;
+}
