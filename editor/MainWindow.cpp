@@ -122,7 +122,23 @@ void MainWindow::paint (juce::Graphics& g)
 
 void MainWindow::timerCallback()
 {
-    // Placeholder: help box, lamps, rate label and learn blink arrive with the painting.
+    // Help box, lamps and rate label arrive with the window's painting.
+
+    // "Waiting CC..." blinks red while a knob waits for a controller.
+    const bool waiting = std::any_of (learnAttachments.begin(), learnAttachments.end(),
+                                      [] (const auto& a) { return a->isTimerRunning(); });
+    ccStateLabel.setVisible (waiting);
+
+    if (waiting)
+    {
+        ++ccBlinkCounter;
+        ccStateLabel.setColour (juce::Label::textColourId, ccBlinkCounter % 10 == 0 ? findColour (juce::Label::textColourId, false)
+                                                                                   : juce::Colour (0xffff0000));
+    }
+    else
+    {
+        ccBlinkCounter = 0;
+    }
 }
 
 void MainWindow::showMidiCCMap()

@@ -30,6 +30,8 @@ struct RuleCase
     std::vector<Dim> dims;
 };
 
+void PrintTo (const RuleCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<int> mouthKnobs { tonguex, tonguey, modeconstrs };
 const std::vector<int> characterKnobs { constrx, varirate };
 const std::vector<int> chaosKnobs { chaosx, chaosy, chaosrate, chaostype, chaosmu };

@@ -39,6 +39,8 @@ struct ReadCase
     int showToolTips, width, useOpenGL, setColours;
 };
 
+void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsRead : public ::testing::TestWithParam<ReadCase> {};
 
 juce::String doc (const juce::String& body) { return "<?xml version=\"1.0\"?><ALLSETTINGS>" + body + "</ALLSETTINGS>"; }

@@ -370,3 +370,13 @@ TEST (InfoLine, VersionDateProcessorAndFormat)
     EXPECT_EQ (vst3, "v1.0.1 [" + expectedDate + "] Intel VST3");
     EXPECT_EQ (MainWindow::infoLine (juce::AudioProcessor::wrapperType_Standalone), "v1.0.1 [" + expectedDate + "] Intel ");
 }
+
+TEST_F (MainWindowLayout, LearnLabelHidesWhileNoKnobWaits)
+{
+    // Shown by construction, hidden from the first timer tick on until a knob waits.
+    EXPECT_TRUE (window->ccStateLabel.isVisible());
+    window->ccBlinkCounter = 7;
+    window->timerCallback();
+    EXPECT_FALSE (window->ccStateLabel.isVisible());
+    EXPECT_EQ (window->ccBlinkCounter, 0);
+}

@@ -29,6 +29,8 @@ struct BarCase
     float glowEndsAt; // fraction of the width the glow covers (0: none)
 };
 
+void PrintTo (const BarCase& c, std::ostream* os) { *os << c.name; }
+
 class LampBar : public ::testing::TestWithParam<BarCase> {};
 }
 
