@@ -71,7 +71,7 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     settings.folder = processor.settingsFilePrefix;
     settings.load();
     themeToggle->setToggleState (settings.setColours == 1, juce::sendNotification);
-    windowWidth = settings.windowWidth;
+    windowWidth = GlobalSettings::acceptedWidth (settings.windowWidth);
 
     presetsToolbar.setBounds (204, 256, 444, 21);
     addAndMakeVisible (presetsToolbar);
