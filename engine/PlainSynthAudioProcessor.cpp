@@ -1,4 +1,5 @@
 #include "engine/PlainSynthAudioProcessor.h"
+#include "engine/MidEqDesign.h"
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
 
@@ -27,6 +28,8 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
     // A block that comes before any preparation must not find the tract without segments.
     vocalTract.prepare (getSampleRate(), getBlockSize());
     pieceMidi.ensureSize (pieceMidiCapacity);
+    // The oscilloscope may copy the buffer before the first block has filled it.
+    scopeBuffer.clear();
 
     // Last but the controller map: the preset scan and the start-up preset.
     presetManager.loadAllPresets();
@@ -103,6 +106,7 @@ void PlainSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     {
         const juce::ScopedLock lock (scopeLock);
         scopeBuffer.setSize (1, scopeLength);
+        scopeBuffer.clear();
     }
 
     maxPieceSize = juce::jmax (1, samplesPerBlock);
@@ -128,11 +132,8 @@ void PlainSynthAudioProcessor::makeOutputFilters (double sampleRate)
 
 std::array<float, 6> PlainSynthAudioProcessor::midEqShelf (double sampleRate) const noexcept
 {
-    // The cut-off stays below Nyquist whatever rate the host picks.
-    const float hz = juce::jmin (param (ParamRow::midhz), (float) sampleRate * 0.45f);
-    const float q = juce::jmax (param (ParamRow::midq), 0.4f);
-    const float gain = juce::Decibels::decibelsToGain (param (ParamRow::mideq));
-    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, hz, q, gain);
+    return MidEqDesign::highShelf (sampleRate, param (ParamRow::midhz), param (ParamRow::midq),
+                                   MidEqDesign::gainFactor (param (ParamRow::mideq)));
 }
 
 void PlainSynthAudioProcessor::releaseResources()
