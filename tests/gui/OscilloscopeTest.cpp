@@ -118,11 +118,18 @@ TEST_F (OscilloscopeTest, ShortBuffersKeepTriggerAndPeakWindowInsideTheBuffer)
 
 TEST_F (OscilloscopeTest, SilentBufferLiesOnTheCentreLine)
 {
-    // A prepared processor's buffer is silent until the voices fill it.
-    processor.prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (scope.pollScope());
-    for (float y : traceYs())
-        EXPECT_FLOAT_EQ (y, height * 0.5f);
+    // The processor's buffer is silent until the voices fill it: before the first
+    // preparation and after one that resized it.
+    for (const bool prepared : { false, true })
+    {
+        if (prepared)
+            processor.prepareToPlay (22050.0, 512);
+        ASSERT_TRUE (scope.pollScope());
+        const auto ys = traceYs();
+        ASSERT_EQ (ys.size(), (size_t) width);
+        for (float y : ys)
+            EXPECT_FLOAT_EQ (y, height * 0.5f) << prepared;
+    }
 }
 
 TEST_F (OscilloscopeTest, NoRisingCrossingKeepsThePreviousTrigger)
