@@ -133,9 +133,8 @@ TEST_F (BrowserWithLibrary, ListsFiltersAndLoadsIntoTheProcessor)
 
 TEST_F (BrowserWithLibrary, DrawnInBothColourSchemes)
 {
-    struct Scheme { const char* name; juce::LookAndFeel_V4::ColourScheme colours; };
-    const Scheme schemes[] = { { "dark", juce::LookAndFeel_V4::getDarkColourScheme() },
-                               { "light", juce::LookAndFeel_V4::getLightColourScheme() } };
+    struct Scheme { const char* name; const quillmoor::ColourSchemeWithAccent& colours; };
+    const Scheme schemes[] = { { "dark", quillmoor::darkColourScheme }, { "light", quillmoor::lightColourScheme } };
 
     manager().selectPresetByName ("monks in fifths");
     typeItem ("Choir")->setSelected (true, false);
@@ -145,7 +144,7 @@ TEST_F (BrowserWithLibrary, DrawnInBothColourSchemes)
     juce::Colour backgrounds[2];
     for (int i = 0; i < 2; ++i)
     {
-        lookAndFeel.setColourScheme (schemes[i].colours);
+        lookAndFeel.installColourScheme (schemes[i].colours);
         window.sendLookAndFeelChange();
         const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
         savePng (*panel, juce::String ("browser-") + schemes[i].name);
