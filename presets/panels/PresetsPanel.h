@@ -3,6 +3,7 @@
 #include "presets/PresetFilter.h"
 #include "presets/PresetManager.h"
 #include "presets/panels/FilterTree.h"
+#include "presets/panels/FolderRevealer.h"
 #include "presets/panels/PresetsHelpPanel.h"
 #include "presets/panels/PresetsMetadataTable.h"
 
@@ -51,8 +52,9 @@ public:
     int headerHeight = 18;
     int fadeMilliseconds = 120;
 
+    FolderRevealer folderRevealer;
     // How a path is shown in the platform's file manager; replaceable so tests open nothing.
-    std::function<void (const juce::File&)> revealInFileManager = [] (const juce::File& f) { f.revealToUser(); };
+    std::function<void (const juce::File&)> revealInFileManager = [this] (const juce::File& f) { folderRevealer.reveal (f); };
 
     static const juce::String unsavedChangesText;
 
