@@ -1,11 +1,14 @@
-// brenvale-images: draws the plug-in's own artwork from free Debian fonts, so that it can
-// be made again at any time (resources/images/make-images.sh runs it).
+// brenvale-images: draws the plug-in's own artwork in the panel's own face (the compiled-in
+// DejaVu Sans Condensed), so that it can be made again at any time
+// (resources/images/make-images.sh runs it).
 //
 //   brenvale-images <images folder> <link icon header>
 //
 // Writes <images folder>/TitleLettering.png (1932 x 288, the product name for the panel's
 // top edge), <images folder>/QuillmoorLogo.png (the maker's logo for the maker's bar) and
 // the link icon's outline as juce::Path data into <link icon header>.
+#include "widgets/EmbeddedFonts.h"
+
 #include <juce_graphics/juce_graphics.h>
 #include <juce_events/juce_events.h>
 
@@ -13,16 +16,6 @@
 
 namespace
 {
-    const char* const fontFolder = "/usr/share/fonts/truetype/dejavu/"; // fonts-dejavu-core, fonts-dejavu-extra
-
-    juce::Typeface::Ptr loadFace (const char* fileName)
-    {
-        juce::MemoryBlock data;
-        if (! juce::File (juce::String (fontFolder) + fileName).loadFileAsData (data))
-            return nullptr;
-        return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-    }
-
     // The glyphs of a text as one outline, scaled to fit an area, centred.
     juce::Path lettering (const juce::Font& font, const juce::String& text, float tracking, juce::Rectangle<float> area)
     {
@@ -56,8 +49,8 @@ namespace
         return image;
     }
 
-    // A quill beside the word "quillmoor".
-    juce::Image drawLogo (juce::Typeface::Ptr bold)
+    // A quill beside the word "quillmoor" (the regular face, emboldened by a stroke).
+    juce::Image drawLogo (juce::Typeface::Ptr face)
     {
         juce::Image image (juce::Image::ARGB, 600, 200, true);
         juce::Graphics g (image);
@@ -88,9 +81,10 @@ namespace
         g.setColour (juce::Colour (0xff101830));
         g.strokePath (shaft, juce::PathStrokeType (6.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-        const auto word = lettering (juce::Font (bold).withHeight (200.0f), "quillmoor", 0.0f, { 166.0f, 30.0f, 426.0f, 140.0f });
+        const auto word = lettering (juce::Font (face).withHeight (200.0f), "quillmoor", 0.02f, { 170.0f, 34.0f, 418.0f, 132.0f });
         g.setColour (juce::Colour (0xff1a1f33));
         g.fillPath (word);
+        g.strokePath (word, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved));
         return image;
     }
 
@@ -140,17 +134,11 @@ int main (int argc, char** argv)
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const auto header = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
-    auto regular = loadFace ("DejaVuSansCondensed.ttf");
-    auto bold = loadFace ("DejaVuSansCondensed-Bold.ttf");
-    if (regular == nullptr || bold == nullptr)
-    {
-        std::cerr << "DejaVu Sans Condensed not found in " << fontFolder << " (install fonts-dejavu-extra)\n";
-        return 1;
-    }
+    const auto face = quillmoor::embeddedFontA.createTypeface();
 
     folder.createDirectory();
-    const bool ok = writePng (drawTitle (regular), folder.getChildFile ("TitleLettering.png"))
-                 && writePng (drawLogo (bold), folder.getChildFile ("QuillmoorLogo.png"))
+    const bool ok = writePng (drawTitle (face), folder.getChildFile ("TitleLettering.png"))
+                 && writePng (drawLogo (face), folder.getChildFile ("QuillmoorLogo.png"))
                  && writeIconHeader (makeLinkIcon(), header);
     if (! ok)
         std::cerr << "could not write the images\n";

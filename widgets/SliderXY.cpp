@@ -66,7 +66,13 @@ namespace quillmoor
         const auto w = (float) getWidth();
         const auto h = (float) getHeight();
 
-        g.fillAll (backgroundColour);
+        // The pad is opaque, so nothing is painted behind it: its translucent fill goes
+        // over the window colour, never over stale pixels (old thumbs would linger).
+        // fillRect, not fillAll: the pad paints unclipped.
+        g.setColour (findColour (juce::ResizableWindow::backgroundColourId).withAlpha ((juce::uint8) 0xff));
+        g.fillRect (getLocalBounds());
+        g.setColour (backgroundColour);
+        g.fillRect (getLocalBounds());
 
         g.setColour (lineColour);
         const float dashes[] = { 4.0f, 2.0f, 4.0f, 2.0f };

@@ -44,6 +44,7 @@ namespace
             lookAndFeel.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffdddddd));
             lookAndFeel.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff42a2ff));
             lookAndFeel.setColour (juce::Slider::thumbColourId, juce::Colour (0xffe0e0ff));
+            lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (0xff605040));
             pad.setLookAndFeel (&lookAndFeel);
             pad.setBounds (50, 50, 84, 84);
             pad.setComponentID ("sliderXY");
@@ -344,7 +345,8 @@ TEST_F (VowelPad, PaintsPadFrameThumbAndMarker)
     const auto shot = guitest::snapshot (pad, 4.0f);
     guitest::savePng (shot, "vowel-pad");
     auto at = [&shot] (float px, float py) { return shot.getPixelAt ((int) (px * 4.0f), (int) (py * 4.0f)); };
-    const auto background = juce::Colours::black.overlaidWith (pad.getBackgroundColour());
+    // Opaque: the translucent fill lies over the window colour, not over whatever was there.
+    const auto background = juce::Colour (0xff605040).overlaidWith (pad.getBackgroundColour());
 
     EXPECT_LE (guitest::channelDistance (at (0.1f, 42.0f), juce::Colour (0xff111111)), 2) << "frame";
     EXPECT_LE (guitest::channelDistance (at (42.0f, 20.0f), background), 2) << "open pad";

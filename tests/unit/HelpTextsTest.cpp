@@ -1,5 +1,6 @@
 #include "editor/HelpTexts.h"
 #include "engine/ParamDefinition.h"
+#include "widgets/EmbeddedFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,42 @@ TEST (HelpTexts, SharedAndExactTexts)
     EXPECT_TRUE (helpTexts::lookUp ("sliderXY").startsWith (" XY space")) << "quotes and the leading blank survive";
     EXPECT_EQ (helpTexts::lookUp ("ps1"), "Pitch offset at note start.");
     EXPECT_TRUE (helpTexts::lookUp ("bpfilter1").contains (juce::String::fromUTF8 ("[\xc3\xa6]")));
+}
+
+// The help box (162 x 48) fits its text at height 10.4 into 154 pixels, at most five
+// lines, squeezing no narrower than 0.9; what does not fit is cut. Every text must fit
+// uncut in the panel's face.
+namespace
+{
+    // The non-blank characters the help box would show of a text.
+    juce::String shownInHelpBox (const juce::String& text, float* bottom = nullptr)
+    {
+        const auto font = juce::Font (embeddedFontA.createTypeface()).withHeight (10.4f);
+        juce::GlyphArrangement fitted;
+        fitted.addFittedText (font, text, 4.0f, 0.0f, 154.0f, 48.0f, juce::Justification::topLeft, 5, 0.9f);
+        juce::String shown;
+        for (int i = 0; i < fitted.getNumGlyphs(); ++i)
+            if (! fitted.getGlyph (i).isWhitespace())
+                shown += fitted.getGlyph (i).getCharacter();
+        if (bottom != nullptr)
+            *bottom = fitted.getBoundingBox (0, -1, true).getBottom();
+        return shown;
+    }
+}
+
+// The help box (162 x 48) fits its text at height 10.4 into 154 pixels, at most five
+// lines, squeezing no narrower than 0.9; what does not fit is cut. Every text must fit
+// uncut in the panel's face.
+TEST (HelpTexts, EveryTextFitsTheHelpBoxUncut)
+{
+    const auto tooLong = juce::String::repeatedString ("much too long ", 30);
+    EXPECT_NE (shownInHelpBox (tooLong), tooLong.removeCharacters (" ")) << "the measure sees a cut";
+
+    for (const auto& entry : helpTexts::entries)
+    {
+        const auto text = helpTexts::lookUp (entry.key);
+        float bottom = 0.0f;
+        EXPECT_EQ (shownInHelpBox (text, &bottom), text.removeCharacters (" ")) << entry.key;
+        EXPECT_LE (bottom, 48.5f) << entry.key;
+    }
 }
