@@ -9,13 +9,15 @@ NoiseTypeAttachment::NoiseTypeAttachment (juce::AudioProcessorValueTreeState& s,
         selector.selectRow ((int) (parameter->getValue() * 2.0f + 0.5f));
 
     selector.onChange = [this] (int row) { sendIndexToParameter (row); };
+    startTimer (tickMs);
 }
 
 NoiseTypeAttachment::~NoiseTypeAttachment()
 {
     state.removeParameterListener (parameterID, this);
-    selector.onChange = nullptr;
+    stopTimer();
     cancelPendingUpdate();
+    selector.onChange = nullptr;
 }
 
 void NoiseTypeAttachment::sendIndexToParameter (int row)
@@ -45,10 +47,21 @@ void NoiseTypeAttachment::parameterChanged (const juce::String& id, float newVal
         return;
 
     announcedValue.store (newValue);
-    triggerAsyncUpdate();
+    // Posting a message may allocate and takes the message queue's lock: only the
+    // message thread posts; other threads leave a flag for the next tick.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        changedElsewhere.store (true);
 }
 
 void NoiseTypeAttachment::handleAsyncUpdate()
 {
     updateSelector (announcedValue.load());
+}
+
+void NoiseTypeAttachment::timerCallback()
+{
+    if (changedElsewhere.exchange (false))
+        updateSelector (announcedValue.load());
 }

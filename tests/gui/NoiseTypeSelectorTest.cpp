@@ -133,13 +133,20 @@ TEST_F (NoiseSelector, PresetLoadMovesTheSelectionOnTheNextLoopTurn)
     EXPECT_EQ (ear.gestureStarts, 0);
 }
 
-// A learned controller moves the parameter on the audio thread; the attachment only posts.
+// A learned controller moves the parameter on the audio thread; the selector follows
+// within a tick of the attachment, on the message thread.
 TEST_F (NoiseSelector, ChangesFromAnotherThreadArriveOnTheMessageThread)
 {
     std::thread audio ([this] { setPlain (2.0f); });
     audio.join();
     EXPECT_EQ (selector->getSelectedRow(), 0);
-    guitest::runMessageLoop();
+    guitest::runMessageLoop (3 * NoiseTypeAttachment::tickMs);
+    EXPECT_EQ (selector->getSelectedRow(), 2);
+
+    // The editor closing before that tick leaves nothing behind.
+    std::thread ([this] { setPlain (1.0f); }).join();
+    attachment.reset();
+    guitest::runMessageLoop (3 * NoiseTypeAttachment::tickMs);
     EXPECT_EQ (selector->getSelectedRow(), 2);
 }
 
@@ -148,14 +155,14 @@ TEST_F (NoiseSelector, ClosingRightAfterAPresetLoadDropsThePendingUpdate)
 {
     loadPresetWithNoiseType (2);
     attachment.reset(); // the selector outlives it here, so a stray update would show
-    guitest::runMessageLoop();
+    guitest::runMessageLoop (3 * NoiseTypeAttachment::tickMs);
     EXPECT_EQ (selector->getSelectedRow(), 0);
 
     attach();
     loadPresetWithNoiseType (1);
     attachment.reset();
     selector.reset(); // the whole editor gone
-    guitest::runMessageLoop();
+    guitest::runMessageLoop (3 * NoiseTypeAttachment::tickMs);
     EXPECT_EQ (processor.param (ParamRow::typenoise), 1.0f);
 }
 
