@@ -143,17 +143,6 @@ protected:
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
-
-    // The editor's two colour schemes, in juce::LookAndFeel_V4's order.
-    static juce::LookAndFeel_V4::ColourScheme darkScheme()
-    {
-        return { 0xff323232, 0x55111100, 0xff323244, 0xff111111, 0xffdddddd, 0xff42a2ff, 0xffffffff, 0xff3b3b89, 0xffffffff };
-    }
-
-    static juce::LookAndFeel_V4::ColourScheme lightScheme()
-    {
-        return { 0xffaaaaff, 0x55111100, 0xff2c414c, 0xff222222, 0xff111100, 0xff4272ff, 0xff000000, 0xffffffaa, 0xffffffff };
-    }
 };
 
 // Makes a folder unwritable for this thread: mode 0555, and for root also without the

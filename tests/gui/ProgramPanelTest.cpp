@@ -1,6 +1,8 @@
 #include "tests/gui/PresetGuiFixture.h"
 
 #include "presets/panels/ProgramPanel.h"
+#include "widgets/ColourSchemes.h"
+#include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
 
 using quillmoor::PresetManager;
 using quillmoor::ProgramPanel;
@@ -10,7 +12,13 @@ class SavePanel : public PresetGuiFixture
 protected:
     std::unique_ptr<PresetManager> manager;
     std::unique_ptr<ProgramPanel> panel;
-    juce::LookAndFeel_V4 lookAndFeel { lightScheme() };
+    quillmoor::LookAndFeel_SimplyCenteredTextButtons lookAndFeel;
+
+    void SetUp() override
+    {
+        PresetGuiFixture::SetUp();
+        lookAndFeel.installColourScheme (quillmoor::lightColourScheme);
+    }
 
     void TearDown() override
     {
@@ -371,9 +379,9 @@ TEST_F (SavePanel, LayoutAndBackground)
 
     panel->setBounds (host.getLocalBounds());
     show();
-    for (auto [scheme, name] : { std::pair { darkScheme(), "dark" }, std::pair { lightScheme(), "light" } })
+    for (auto [scheme, name] : { std::pair { &quillmoor::darkColourScheme, "dark" }, std::pair { &quillmoor::lightColourScheme, "light" } })
     {
-        lookAndFeel.setColourScheme (scheme);
+        lookAndFeel.installColourScheme (*scheme);
         panel->sendLookAndFeelChange();
         const auto image = snapshot (*panel);
         savePng (image, juce::String ("save-panel-") + name);
