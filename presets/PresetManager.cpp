@@ -375,6 +375,15 @@ std::vector<Preset*> PresetManager::getPresetList() const
     return list;
 }
 
+std::vector<Preset*> PresetManager::getAllPresets() const
+{
+    std::vector<Preset*> list;
+    list.reserve (presets.size());
+    for (const auto& preset : presets)
+        list.push_back (preset.get());
+    return list;
+}
+
 void PresetManager::selectPreset (size_t position)
 {
     if (position >= listedCount || position >= currentListSize())

@@ -32,12 +32,16 @@ public:
     // Contents/Resources/Presets of the bundle holding this code; none outside a bundle.
     static juce::File getFactoryPresetFolder();
     const juce::File& getFactoryFolder() const noexcept { return factoryFolder; }
+    // Takes effect at the next scan.
+    void setFactoryFolder (juce::File folder) { factoryFolder = std::move (folder); }
 
     void loadAllPresets();
     void reloadPresets();
     void applyFilters (const PresetFilter& filter);
     void clearFilters();
     std::vector<Preset*> getPresetList() const;
+    // Every listed preset, whatever filter is in force.
+    std::vector<Preset*> getAllPresets() const;
     void selectPreset (size_t position);
     void selectPresetByName (const juce::String& name);
     void loadPreset (const Preset* preset);
