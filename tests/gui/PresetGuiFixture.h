@@ -1,31 +1,16 @@
 #pragma once
 
+#include "tests/gui/BrowserTestKit.h"
 #include "tests/unit/PresetFixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
-
-// JUCE installs its tolerant X error handler only in standalone applications; without it
-// Xlib ends the process on the first harmless error (an atom the virtual display lacks).
-inline void tolerateXErrors()
-{
-    [[maybe_unused]] static const bool installed = []
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-}
 
 // The preset fixture with a stand-in for the main window: a 648 x 334 component on the
 // desktop, so that panels added to it are showing, receive mouse events and fade.
