@@ -297,6 +297,7 @@ void PresetManager::reloadPresets()
     nameCounts.clear();
     currentPreset = nullptr;
     presets.clear();
+    ++scanCount;
     listedCount = 0;
     selectedIndex.reset();
     publishIndex ({});

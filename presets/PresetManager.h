@@ -42,6 +42,8 @@ public:
     std::vector<Preset*> getPresetList() const;
     // Every listed preset, whatever filter is in force.
     std::vector<Preset*> getAllPresets() const;
+    // Raised whenever a rescan destroys the listed presets: pointers taken before are stale.
+    juce::uint64 getScanCount() const noexcept { return scanCount; }
     void selectPreset (size_t position);
     void selectPresetByName (const juce::String& name);
     void loadPreset (const Preset* preset);
@@ -125,6 +127,7 @@ private:
     bool modified = false;
     juce::File factoryFolder;
     bool applyingState = false;
+    juce::uint64 scanCount = 0;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void addPreset (juce::XmlElement& document, const juce::String& path, bool factory);

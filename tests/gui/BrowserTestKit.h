@@ -3,6 +3,7 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "presets/PresetManager.h"
 #include "presets/panels/PresetPanelColours.h"
+#include "presets/panels/PresetsMetadataTable.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,33 @@ protected:
             const auto c = p.getAndAdvance();
             window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
         }
+    }
+
+    // The centre of a table cell in the table's coordinates.
+    static juce::Point<int> cell (quillmoor::PresetsMetadataTable& table, int row, int columnId)
+    {
+        auto& header = table.table.getHeader();
+        const auto column = header.getColumnPosition (header.getIndexOfColumnId (columnId, true));
+        const int y = table.table.getViewport()->getY() + row * table.table.getRowHeight() + 9;
+        return { header.getX() + column.getCentreX(), y };
+    }
+
+    // Opens the cell editor, types over its selected text and presses Return.
+    void edit (quillmoor::PresetsMetadataTable& table, int row, int columnId, const juce::String& text, bool clearFirst = false)
+    {
+        doubleClick (table, cell (table, row, columnId));
+        ASSERT_TRUE (table.editor.isBeingEdited());
+        if (clearFirst)
+            press (juce::KeyPress (juce::KeyPress::backspaceKey));
+        type (text);
+        editorKey (juce::KeyPress::returnKey);
+    }
+
+    // The text editor hands Return and Escape on through the message queue.
+    void editorKey (int keyCode)
+    {
+        press (juce::KeyPress (keyCode));
+        runMessageLoop (20);
     }
 
     static void savePng (juce::Component& component, const juce::String& name)
