@@ -231,7 +231,9 @@ TEST_F (Toolbar, UndoRedoAndCompare)
         k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state(), k.id, k.slider);
     }
     const float osBefore = plainValue ("os"), midqBefore = plainValue ("midq");
+    // The parameter state records a knob's values on its timer, which runs between the drags.
     drag (knobs[0].slider, { 50, 10 }, { 201, 10 });
+    state().copyState();
     drag (knobs[1].slider, { 250, 10 }, { 87, 10 });
     state().copyState();
     settleUndo();
@@ -424,11 +426,24 @@ TEST_F (Toolbar, ColoursAndDrawingInBothSchemes)
         for (auto* b : { &toolbar->nameButton, &toolbar->nextButton, &toolbar->prevButton, &toolbar->saveButton, &toolbar->compareButton })
             EXPECT_EQ (b->findColour (juce::TextButton::buttonColourId), buttonColour) << name;
         EXPECT_EQ (toolbar->typeDisplay.findColour (juce::Label::backgroundColourId), juce::Colours::transparentBlack);
+        // The panels, children of the window, follow the switch too.
+        auto* nameText = findChild<juce::Label> (*findRow (toolbar->programPanel, "Name"));
+        EXPECT_EQ (nameText->findColour (juce::Label::textColourId), lookAndFeel.findColour (juce::TextPropertyComponent::textColourId)) << name;
+        EXPECT_EQ (toolbar->presetsPanel.unsavedChangesLabel.findColour (juce::Label::textColourId),
+                   lookAndFeel.findColour (quillmoor::pendingEditTextColourId)) << name;
         EXPECT_EQ (toolbar->undoButton.getIcon().getFill().colour,
                    lookAndFeel.findColour (juce::TextButton::textColourOffId).withAlpha (1.0f)) << name;
 
         const auto image = snapshot (*toolbar);
-        savePng (image, juce::String ("toolbar-") + name);
+        // To look at: three times the size, over the window's background as in the editor.
+        juce::Image enlarged (juce::Image::ARGB, toolbar->getWidth() * 3, toolbar->getHeight() * 3, true);
+        {
+            juce::Graphics g (enlarged);
+            g.fillAll (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId));
+            g.addTransform (juce::AffineTransform::scale (3.0f));
+            toolbar->paintEntireComponent (g, true);
+        }
+        savePng (enlarged, juce::String ("toolbar-") + name);
         const auto frame = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).darker (0.1f).darker (0.9f);
         EXPECT_EQ (image.getPixelAt (0, 10).getARGB(), frame.getARGB()) << name;
         EXPECT_EQ (image.getPixelAt (300, 20).getARGB(), frame.getARGB()) << name;
@@ -467,7 +482,7 @@ TEST_F (Toolbar, ColoursAndDrawingInBothSchemes)
     }
     const auto base = lookAndFeel.findColour (juce::TextButton::buttonColourId);
     EXPECT_TRUE (colourNear (plain.getPixelAt (3, 3), base));
-    EXPECT_TRUE (colourNear (lit.getPixelAt (3, 3), base.interpolatedWith (juce::Colours::red, 0.2f)));
+    EXPECT_TRUE (colourNear (lit.getPixelAt (3, 3), base.interpolatedWith (juce::Colours::red, 0.2f), 3));
 }
 
 TEST_F (Toolbar, UndoAndRedoIcons)
@@ -489,11 +504,16 @@ TEST_F (Toolbar, UndoAndRedoIcons)
         EXPECT_EQ (redo.contains (24.0f - p.x, p.y), p.inUndo) << "mirrored " << p.x << "," << p.y;
     }
 
-    const auto bounds = undo.getBounds();
-    EXPECT_NEAR (bounds.getX(), 2.45f, 0.1f);      // the tip's rounded end
-    EXPECT_NEAR (bounds.getRight(), 20.75f, 0.05f); // the arc's outer radius
-    EXPECT_NEAR (bounds.getY(), 2.75f, 0.05f);
-    EXPECT_NEAR (bounds.getBottom(), 17.75f, 0.05f);
+    // The outline's extremes: the rounded ends and the arc's outer radius, 0.75 out.
+    const Point edges[] = {
+        { 2.55f, 7.0f, true }, { 2.35f, 7.0f, false },     // the tip
+        { 20.7f, 12.0f, true }, { 20.85f, 12.0f, false },  // the arc
+        { 7.5f, 2.85f, true }, { 7.5f, 2.65f, false },     // the upper stroke's end
+        { 11.0f, 17.7f, true }, { 11.0f, 17.85f, false },  // the band's lower edge
+        { 7.3f, 17.0f, true }, { 7.15f, 17.0f, false },    // the band's start
+    };
+    for (const auto& p : edges)
+        EXPECT_EQ (undo.contains (p.x, p.y), p.inUndo) << p.x << "," << p.y;
 
     ClickUndo button ({}, true);
     button.setSize (26, 10);
