@@ -4,6 +4,7 @@
 #include "presets/PresetManager.h"
 #include "presets/panels/PresetPanelColours.h"
 #include "presets/panels/PresetsMetadataTable.h"
+#include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ class BrowserFixture : public ::testing::Test
 protected:
     juce::File user = quillmoor::PresetManager::getUserPresetFolder();
     std::unique_ptr<PlainSynthAudioProcessor> processor;
-    juce::LookAndFeel_V4 lookAndFeel;
+    // The panels' look-and-feel in the main window, here JUCE's default for every component.
+    quillmoor::LookAndFeel_SimplyCenteredTextButtons lookAndFeel;
     juce::Component window;
     juce::int64 clock = 1000000;
 
@@ -52,6 +54,7 @@ protected:
     {
         user.deleteRecursively();
         processor = std::make_unique<PlainSynthAudioProcessor>();
+        lookAndFeel.installColourScheme (quillmoor::lightColourScheme);
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         quillmoor::derivePanelColours (&lookAndFeel);
     }

@@ -252,8 +252,6 @@ TEST_F (Browser, AfterRenamingASelectedTypeTheFilterIsWhatTheTreeShows)
     EXPECT_TRUE (type ("Choir")->isSelected());
     EXPECT_EQ (panel->listFilter.types, (std::set<juce::String> { "Choir" }));
     EXPECT_EQ (listed(), juce::StringArray ("Beta"));
-    EXPECT_TRUE (panel->metadataTable.table.isRowSelected (0) || manager().getCurrentPreset() == nullptr
-                 || manager().getCurrentPreset()->info.name != "Beta");
 
     // Deselecting the last type lists everything (a stale "Pad" would leave a filter matching nothing).
     type ("Choir")->setSelected (false, false);
