@@ -230,59 +230,51 @@ TEST_F (Toolbar, UndoRedoAndCompare)
         y += 30;
         k.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state(), k.id, k.slider);
     }
+    // What the controls offer: the tooltip of an enabled undo or redo button (none: disabled)
+    // and the compare button's text.
+    auto expectControls = [&] (const char* undoTip, const char* redoTip, const char* compare)
+    {
+        EXPECT_EQ (toolbar->undoButton.isEnabled(), undoTip != nullptr) << compare;
+        EXPECT_TRUE (undoTip == nullptr || toolbar->undoButton.getTooltip() == undoTip) << compare;
+        EXPECT_EQ (toolbar->redoButton.isEnabled(), redoTip != nullptr) << compare;
+        EXPECT_TRUE (redoTip == nullptr || toolbar->redoButton.getTooltip() == redoTip) << compare;
+        EXPECT_EQ (toolbar->compareButton.getButtonText(), compare);
+        EXPECT_TRUE (toolbar->compareButton.isEnabled()) << compare;
+        EXPECT_TRUE (toolbar->compareButton.getToggleState()) << compare;
+    };
+    // The parameter state records values on its timer, then the undo manager's messages come.
+    auto record = [&] { state().copyState(); settleUndo(); };
+    auto press = [&] (juce::Button& b) { click (b); record(); };
+
     const float osBefore = plainValue ("os"), midqBefore = plainValue ("midq");
-    // The parameter state records a knob's values on its timer, which runs between the drags.
     drag (knobs[0].slider, { 50, 10 }, { 201, 10 });
-    state().copyState();
+    record();
     drag (knobs[1].slider, { 250, 10 }, { 87, 10 });
-    state().copyState();
-    settleUndo();
+    record();
     const float osAfter = plainValue ("os"), midqAfter = plainValue ("midq");
     ASSERT_NE (osAfter, osBefore);
     ASSERT_NE (midqAfter, midqBefore);
-
-    EXPECT_EQ (toolbar->undoButton.getTooltip(), "2");
-    EXPECT_TRUE (toolbar->undoButton.isEnabled());
-    EXPECT_FALSE (toolbar->redoButton.isEnabled());
-    EXPECT_EQ (toolbar->compareButton.getButtonText(), "undo all");
-    EXPECT_TRUE (toolbar->compareButton.isEnabled());
-    EXPECT_TRUE (toolbar->compareButton.getToggleState());
+    expectControls ("2", nullptr, "undo all");
 
     // One step back and forth.
-    click (toolbar->undoButton);
-    state().copyState();
-    settleUndo();
+    press (toolbar->undoButton);
     EXPECT_EQ (plainValue ("midq"), midqBefore);
     EXPECT_EQ (plainValue ("os"), osAfter);
-    EXPECT_EQ (toolbar->undoButton.getTooltip(), "1");
-    EXPECT_EQ (toolbar->redoButton.getTooltip(), "1");
-    EXPECT_EQ (toolbar->compareButton.getButtonText(), "undo all");
-    click (toolbar->redoButton);
-    state().copyState();
-    settleUndo();
+    expectControls ("1", "1", "undo all");
+    press (toolbar->redoButton);
     EXPECT_EQ (plainValue ("midq"), midqAfter);
 
     // "undo all" is the loaded preset, exactly; "redo all" the edits, exactly.
-    click (toolbar->compareButton);
-    state().copyState();
-    settleUndo();
+    press (toolbar->compareButton);
     EXPECT_EQ (plainValue ("os"), osBefore);
     EXPECT_EQ (plainValue ("midq"), midqBefore);
     EXPECT_EQ (knobs[0].slider.getValue(), (double) osBefore);
-    EXPECT_FALSE (toolbar->undoButton.isEnabled());
-    EXPECT_TRUE (toolbar->redoButton.isEnabled());
-    EXPECT_EQ (toolbar->redoButton.getTooltip(), "2");
-    EXPECT_EQ (toolbar->compareButton.getButtonText(), "redo all");
-    EXPECT_TRUE (toolbar->compareButton.isEnabled());
+    expectControls (nullptr, "2", "redo all");
 
-    click (toolbar->compareButton);
-    state().copyState();
-    settleUndo();
+    press (toolbar->compareButton);
     EXPECT_EQ (plainValue ("os"), osAfter);
     EXPECT_EQ (plainValue ("midq"), midqAfter);
-    EXPECT_EQ (toolbar->undoButton.getTooltip(), "2");
-    EXPECT_FALSE (toolbar->redoButton.isEnabled());
-    EXPECT_EQ (toolbar->compareButton.getButtonText(), "undo all");
+    expectControls ("2", nullptr, "undo all");
 
     // A load clears the history.
     click (toolbar->nextButton);
@@ -291,8 +283,7 @@ TEST_F (Toolbar, UndoRedoAndCompare)
 
     // So does a host's restore; nothing from before it comes back.
     drag (knobs[0].slider, { 30, 10 }, { 260, 10 });
-    state().copyState();
-    settleUndo();
+    record();
     ASSERT_TRUE (toolbar->undoButton.isEnabled());
     juce::MemoryBlock block;
     {
