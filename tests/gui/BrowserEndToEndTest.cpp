@@ -1,6 +1,5 @@
 // The browser on a processor with the factory library installed and presets of the user's own,
 // driven as a user drives it; and what it looks like in both colour schemes.
-#include "presets/panels/FilterTreeItem.h"
 #include "presets/panels/PresetsPanel.h"
 #include "tests/gui/BrowserTestKit.h"
 
@@ -38,14 +37,7 @@ protected:
         BrowserFixture::TearDown();
     }
 
-    FilterTreeItem* typeItem (const juce::String& value)
-    {
-        auto* group = panel->filterTree.rootItem->getSubItem (0);
-        for (int i = 0; i < group->getNumSubItems(); ++i)
-            if (auto* entry = dynamic_cast<FilterTreeItem*> (group->getSubItem (i)); entry->value == value)
-                return entry;
-        return nullptr;
-    }
+    FilterTreeItem* typeItem (const juce::String& value) { return filterItem (panel->filterTree, 0, value); }
 
     // Name -> type of every factory file.
     std::map<juce::String, juce::String> factoryTypes() const

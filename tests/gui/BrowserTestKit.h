@@ -2,6 +2,8 @@
 
 #include "engine/PlainSynthAudioProcessor.h"
 #include "presets/PresetManager.h"
+#include "presets/panels/FilterTree.h"
+#include "presets/panels/FilterTreeItem.h"
 #include "presets/panels/PresetPanelColours.h"
 #include "presets/panels/PresetsMetadataTable.h"
 #include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
@@ -171,6 +173,16 @@ protected:
             const auto c = p.getAndAdvance();
             window.getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
         }
+    }
+
+    // The entry of `value` under heading 0 (types) or 1 (authors); null when there is none.
+    static quillmoor::FilterTreeItem* filterItem (quillmoor::FilterTree& tree, int heading, const juce::String& value)
+    {
+        auto* group = tree.rootItem->getSubItem (heading);
+        for (int i = 0; group != nullptr && i < group->getNumSubItems(); ++i)
+            if (auto* entry = dynamic_cast<quillmoor::FilterTreeItem*> (group->getSubItem (i)); entry->value == value)
+                return entry;
+        return nullptr;
     }
 
     // The centre of a table cell in the table's coordinates.

@@ -30,6 +30,7 @@ protected:
     juce::ValueTree pluginState { "PluginState" };
     std::unique_ptr<FilterTree> tree;
     std::vector<std::pair<bool, juce::String>> typeReports, authorReports;
+    std::unique_ptr<juce::XmlElement> storedXml;
 
     void SetUp() override
     {
@@ -56,12 +57,20 @@ protected:
         return t;
     }
 
+    void showFilledTree()
+    {
+        tree->reload (false);
+        showInWindow (*tree, { 0, 0, 200, 300 });
+        tree->setVisible (true);
+        runMessageLoop (30); // the tree lays out its rows asynchronously
+    }
+
+    // The openness state stored in "PluginState", or null.
     juce::XmlElement* stored()
     {
-        static std::unique_ptr<juce::XmlElement> xml;
         const auto child = pluginState.getChildWithName ("FilterTree");
-        xml = child.isValid() && child.getNumChildren() == 1 ? child.getChild (0).createXml() : nullptr;
-        return xml.get();
+        storedXml = child.isValid() && child.getNumChildren() == 1 ? child.getChild (0).createXml() : nullptr;
+        return storedXml.get();
     }
 };
 
@@ -81,10 +90,7 @@ TEST_F (FilterTreeTest, TypesAndAuthorsInCodePointOrderWithNoneForEmpty)
 
 TEST_F (FilterTreeTest, EverySelectionChangeIsStoredThenReported)
 {
-    tree->reload (false);
-    showInWindow (*tree, { 0, 0, 200, 300 });
-    tree->setVisible (true);
-    runMessageLoop (30); // the tree lays out its rows asynchronously
+    showFilledTree();
 
     // A heading is never selected and never reports, clicked or asked.
     click (tree->treeView, { 60, 7 });
@@ -127,10 +133,7 @@ TEST_F (FilterTreeTest, EverySelectionChangeIsStoredThenReported)
 
 TEST_F (FilterTreeTest, ClickingEntriesSelectsSeveralWithTheCommandKey)
 {
-    tree->reload (false);
-    showInWindow (*tree, { 0, 0, 200, 300 });
-    tree->setVisible (true);
-    runMessageLoop (30); // the tree lays out its rows asynchronously
+    showFilledTree();
 
     // Rows: Types 0-13, « None » 14-26, Choir 27-39, Pad 40-52, pad 53-65, Authors 66-79, « None », Ann 93-105, Bob
     click (tree->treeView, { 60, 33 });

@@ -1,4 +1,3 @@
-#include "presets/panels/FilterTreeItem.h"
 #include "presets/panels/PresetsPanel.h"
 #include "tests/gui/BrowserTestKit.h"
 
@@ -47,17 +46,8 @@ protected:
         ASSERT_TRUE (panel->isVisible());
     }
 
-    FilterTreeItem* item (int heading, const juce::String& value)
-    {
-        auto* group = panel->filterTree.rootItem->getSubItem (heading);
-        for (int i = 0; group != nullptr && i < group->getNumSubItems(); ++i)
-            if (auto* entry = dynamic_cast<FilterTreeItem*> (group->getSubItem (i)); entry->value == value)
-                return entry;
-        return nullptr;
-    }
-
-    FilterTreeItem* type (const juce::String& value) { return item (0, value); }
-    FilterTreeItem* author (const juce::String& value) { return item (1, value); }
+    FilterTreeItem* type (const juce::String& value) { return filterItem (panel->filterTree, 0, value); }
+    FilterTreeItem* author (const juce::String& value) { return filterItem (panel->filterTree, 1, value); }
 
     juce::StringArray listed() { return names (panel->metadataTable.rows); }
 
