@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <functional>
 
 namespace
@@ -22,24 +21,21 @@ namespace
     constexpr float editorScale = 2.0f;
     constexpr double scopeTick = 0.038, chaosTick = 0.050, knobChange = 1.0 / 60.0;
 
+    // JUCE installs its tolerant X error handlers only for a standalone application; without
+    // them the first harmless error of a window on a display without a window manager ends
+    // the process. The factory is never called.
+    const bool presentsAsStandaloneApp = []
+    {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+        return true;
+    }();
+
     // A desktop window holding one display at its design size, so that it is showing.
     class Showing
     {
     public:
         Showing (juce::Component& display, int w, int h)
         {
-            // Outside a standalone application Xlib's default handler would end the process
-            // at a harmless error of a window on a display without a window manager.
-            static const bool tolerant = []
-            {
-                using Handler = int (*) (void*, void*);
-                if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
-                    if (auto set = reinterpret_cast<Handler (*) (Handler)> (::dlsym (x11, "XSetErrorHandler")))
-                        set ([] (void*, void*) { return 0; });
-                return true;
-            }();
-            juce::ignoreUnused (tolerant);
-
             host.setSize (w, h);
             host.addAndMakeVisible (display);
             display.setBounds (0, 0, w, h);

@@ -86,10 +86,7 @@ namespace quillmoor
         pulses.depth = 0.25 * std::pow (48.0, (0.8 * c + 0.2) * 0.97 + 0.03);
         pulses.thresholdRatio = (0.9 * juce::jlimit (0.0, 1.0, 0.5 * q + 0.5) + 0.1) * 0.5;
         pulses.rampAmplitude = 1.0f;
-        pulses.lastStepValue = 1.0f;
-        pulses.glidePosition = 0.0;
-        pulses.periodCounter = 0.0;
-        pulses.pulseCounter = 0.0;
+        pulses.restart();
         pulses.outputState = 0.0f;
 
         // One glottal period lasts 128 samples (256 an octave down) whatever the width.

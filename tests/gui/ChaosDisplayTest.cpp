@@ -121,11 +121,7 @@ TEST_F (ChaosDisplayTest, SnapshotShowsFrameCentreLineAndCurveAtHalfAlpha)
 
     // Frame and centre line in the text colour at alpha 0x80 over the black backdrop.
     const auto expected = juce::Colours::black.overlaidWith (Stage::textColour().withAlpha ((juce::uint8) 0x80));
-    const auto near = [&expected] (juce::Colour c)
-    {
-        return std::abs (c.getRed() - expected.getRed()) <= 3 && std::abs (c.getGreen() - expected.getGreen()) <= 3
-               && std::abs (c.getBlue() - expected.getBlue()) <= 3;
-    };
+    const auto near = [&expected] (juce::Colour c) { return guitest::channelDistance (c, expected) <= 3; };
     int centreMatches = 0;
     for (int x = 4; x < image.getWidth() - 4; ++x)
         centreMatches += near (image.getPixelAt (x, height * 2 + 1)) ? 1 : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuiTestKit.h"
 #include "engine/PlainSynthAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -7,50 +8,30 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <vector>
 
 // Helpers for the display tests: a window on the (virtual) desktop to show a display
-// in, software-rendered snapshots, parameter writes as a host makes them, and the
-// points of a drawn path.
+// in, software-rendered snapshots over a backdrop, parameter writes as a host makes
+// them, the points of a drawn path and the periodicity of a curve.
 namespace displaytest
 {
-    // Outside a standalone application JUCE keeps Xlib's default error handler, which ends
-    // the process at the first harmless error of a window shown on a display without a
-    // window manager.
-    inline void tolerateXErrors()
-    {
-        [[maybe_unused]] static const bool installed = []
-        {
-            using Handler = int (*) (void*, void*);
-            using SetHandler = Handler (*) (Handler);
-            if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
-                if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                    set ([] (void*, void*) { return 0; });
-            return true;
-        }();
-    }
-
-    // A desktop window holding one display at its design bounds, so that it is showing.
+    // A desktop window holding one display at its design bounds, so that it is showing,
+    // with a look-and-feel whose colours the displays take.
     class Stage
     {
     public:
         Stage (juce::Component& display, juce::Rectangle<int> bounds)
+            : window (bounds.getRight() + 4, bounds.getBottom() + 4)
         {
-            host.setBounds (0, 0, bounds.getRight() + 4, bounds.getBottom() + 4);
-            host.addAndMakeVisible (display);
+            window.content.setLookAndFeel (&lookAndFeel);
+            window.content.addAndMakeVisible (display);
             display.setBounds (bounds);
-            host.setLookAndFeel (&lookAndFeel);
-            tolerateXErrors();
-            host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            host.setVisible (true);
         }
 
         ~Stage()
         {
-            host.removeAllChildren();
-            host.removeFromDesktop();
-            host.setLookAndFeel (nullptr);
+            window.content.removeAllChildren();
+            window.content.setLookAndFeel (nullptr);
         }
 
         // Colours the displays take from the look-and-feel, distinct from the backdrop.
@@ -67,7 +48,7 @@ namespace displaytest
         };
 
         LookAndFeel lookAndFeel;
-        juce::Component host;
+        guitest::DesktopWindow window;
     };
 
     // The display painted over an opaque backdrop by the software renderer at a scale.
@@ -96,19 +77,13 @@ namespace displaytest
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
-    // Pixels differing from a colour by more than a tolerance per channel.
+    // Pixels differing from a colour by more than a tolerance in some channel.
     inline int countPixelsNot (const juce::Image& image, juce::Colour colour, int tolerance = 8)
     {
         int count = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-                if (std::abs (p.getRed() - colour.getRed()) > tolerance
-                    || std::abs (p.getGreen() - colour.getGreen()) > tolerance
-                    || std::abs (p.getBlue() - colour.getBlue()) > tolerance)
-                    ++count;
-            }
+                count += guitest::channelDistance (image.getPixelAt (x, y), colour) > tolerance ? 1 : 0;
         return count;
     }
 

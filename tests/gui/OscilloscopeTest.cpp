@@ -37,11 +37,13 @@ namespace
 
         static float yOf (float normalised) { return (height - 0.5f) + (normalised + 1.0f) * (0.5f - (height - 0.5f)) * 0.5f; }
 
-        void press (juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+        // A click with a mouse button, through the window as the windowing system delivers it.
+        void click (juce::ModifierKeys::Flags button)
         {
-            auto source = juce::Desktop::getInstance().getMainMouseSource();
-            const auto now = juce::Time::getCurrentTime();
-            scope.mouseDown (juce::MouseEvent (source, {}, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &scope, &scope, now, {}, now, 1, false));
+            const juce::Point<float> centre (width * 0.5f, height * 0.5f);
+            guitest::mouseEvent (scope, centre, {});
+            guitest::mouseEvent (scope, centre, juce::ModifierKeys (button));
+            guitest::mouseEvent (scope, centre, {});
         }
 
         PlainSynthAudioProcessor processor;
@@ -167,7 +169,7 @@ TEST_F (OscilloscopeTest, FreezeRepaintsOnlyOnFullBufferTicksUntilPressedAgain)
     fill (2756, sineFrom (10, 50.0));
     ASSERT_TRUE (scope.pollScope());
 
-    press();
+    click (juce::ModifierKeys::leftButtonModifier);
     ASSERT_TRUE (scope.isFrozen());
     EXPECT_FALSE (scope.pollScope());
     fill (2756, sineFrom (20, 50.0), true);
@@ -176,7 +178,7 @@ TEST_F (OscilloscopeTest, FreezeRepaintsOnlyOnFullBufferTicksUntilPressedAgain)
     EXPECT_FALSE (scope.pollScope());
     EXPECT_EQ (scope.getTriggerIndex(), 30); // the copy still runs while frozen
 
-    press (juce::ModifierKeys::rightButtonModifier); // any button
+    click (juce::ModifierKeys::rightButtonModifier); // any button
     EXPECT_FALSE (scope.isFrozen());
     EXPECT_TRUE (scope.pollScope());
 }
