@@ -19,7 +19,8 @@ namespace quillmoor
 
     bool Oscilloscope::pollScope()
     {
-        if (processor == nullptr)
+        // Hidden (faded out or its window closed), it leaves the audio thread's lock alone.
+        if (processor == nullptr || ! isShowing())
             return false;
 
         {

@@ -21,8 +21,8 @@ namespace quillmoor
         // The processor whose scope buffer is shown (not owned); nullptr shows nothing.
         void setProcessor (PlainSynthAudioProcessor* p) noexcept { processor = p; }
 
-        // One tick: copies the scope, searches the trigger and repaints when due.
-        // Returns whether it asked for a repaint.
+        // One tick while showing: copies the scope, searches the trigger and repaints when
+        // due. Returns whether it asked for a repaint.
         bool pollScope();
 
         // The trace for a size, in pixels (empty when nothing is drawn).

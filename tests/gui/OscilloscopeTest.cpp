@@ -183,10 +183,20 @@ TEST_F (OscilloscopeTest, FreezeRepaintsOnlyOnFullBufferTicksUntilPressedAgain)
     EXPECT_TRUE (scope.pollScope());
 }
 
-TEST_F (OscilloscopeTest, WithoutProcessorOrSamplesNothingHappens)
+TEST_F (OscilloscopeTest, WithoutProcessorSamplesOrVisibilityNothingHappens)
 {
     quillmoor::Oscilloscope alone;
+    Stage aloneStage { alone, { 0, 0, width, height } };
     EXPECT_FALSE (alone.pollScope());
+
+    // Faded out of sight it neither copies nor repaints.
+    fill (2756, sineFrom (40, 64.0));
+    scope.setVisible (false);
+    EXPECT_FALSE (scope.pollScope());
+    EXPECT_EQ (scope.getDisplaySampleCount(), 0);
+    scope.setVisible (true);
+    EXPECT_TRUE (scope.pollScope());
+    EXPECT_EQ (scope.getTriggerIndex(), 40);
 
     fill (0, [] (int) { return 0.0f; });
     EXPECT_FALSE (scope.pollScope());
