@@ -1,7 +1,7 @@
 #include "engine/PlainSynthAudioProcessor.h"
-#include "engine/MidEqDesign.h"
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
+#include "engine/MidEqDesign.h"
 
 #include <cmath>
 
