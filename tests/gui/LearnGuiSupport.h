@@ -1,0 +1,112 @@
+#pragma once
+
+// Helpers for the learn front end's editor tests: real mouse and key events through a window's
+// peer, snapshots and pixel reads.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace learngui
+{
+    // JUCE lets X errors pass only in a standalone application; a test program showing windows
+    // or menus on a bare virtual display (no window manager) needs the same tolerance.
+    inline void tolerateXErrors()
+    {
+        static const bool installed = []
+        {
+            using Handler = int (*) (void*, void*);
+            if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+                if (auto set = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+                    set ([] (void*, void*) { return 0; });
+            return true;
+        }();
+        (void) installed;
+    }
+
+    // A plain top-level window at a fixed place on the virtual display.
+    inline void putOnDesktop (juce::Component& window)
+    {
+        tolerateXErrors();
+        window.setTopLeftPosition (40, 40);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    inline void pumpMessages (int milliseconds = 30)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // One mouse event through the peer, as the windowing system would deliver it. Keyboard
+    // modifiers (Ctrl) come from the global modifier state, as on a real display.
+    inline void sendMouse (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons,
+                           juce::ModifierKeys keys = {})
+    {
+        juce::ModifierKeys::currentModifiers = keys.withFlags (buttons.getRawFlags());
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation,
+                                            juce::Time::currentTimeMillis());
+        juce::ModifierKeys::currentModifiers = {};
+    }
+
+    // Press at `from`, drag to `to` in steps, release there.
+    inline void dragWith (juce::Component& window, juce::Point<float> from, juce::Point<float> to,
+                          juce::ModifierKeys buttons, juce::ModifierKeys keys = {})
+    {
+        sendMouse (window, from, buttons, keys);
+        for (int step = 1; step <= 5; ++step)
+            sendMouse (window, from + (to - from) * ((float) step / 5.0f), buttons, keys);
+        sendMouse (window, to, {}, keys);
+    }
+
+    inline void click (juce::Component& window, juce::Component& target)
+    {
+        const auto centre = window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        sendMouse (window, centre, juce::ModifierKeys::leftButtonModifier);
+        sendMouse (window, centre, {});
+    }
+
+    // Windows on the desktop: a popup menu is one of its own. A menu that the windowing system's
+    // focus rules close at once still counts until messages are dispatched again.
+    inline int desktopWindows()
+    {
+        return juce::Desktop::getInstance().getNumComponents();
+    }
+
+    inline void closeMenus()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages();
+    }
+
+    inline juce::Image snapshot (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+
+    // Writes a PNG for a person to look at when BRENVALE_SNAPSHOT_DIR names a folder.
+    inline void keepSnapshot (const juce::Image& image, const char* name)
+    {
+        if (const char* dir = std::getenv ("BRENVALE_SNAPSHOT_DIR"))
+        {
+            const auto file = juce::File (dir).getChildFile (juce::String (name) + ".png");
+            file.deleteFile();
+            if (juce::FileOutputStream out (file); out.openedOk())
+                juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+    }
+
+    // Pixels in the rectangle that differ from `background`: text or lines drawn there.
+    inline int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+    {
+        int count = 0;
+        const auto bg = background.getARGB();
+        area = area.getIntersection (image.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y).getARGB() != bg ? 1 : 0;
+        return count;
+    }
+}
