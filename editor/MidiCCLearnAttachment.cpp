@@ -116,8 +116,11 @@ void MidiCCLearnAttachment::showMenu()
     if (parameter == nullptr || k == nullptr)
         return;
 
-    // The menu may outlive this attachment (the editor closing while it is open).
-    createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (k),
+    // The menu is a window of its own: it takes the knob's look, wherever the editor set it.
+    // It may outlive this attachment (the editor closing while it is open).
+    auto menu = createMenu();
+    menu.setLookAndFeel (&k->getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (k),
                                 [self = juce::WeakReference<MidiCCLearnAttachment> (this)] (int itemId)
                                 {
                                     if (auto* a = self.get())

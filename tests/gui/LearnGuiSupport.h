@@ -1,33 +1,19 @@
 #pragma once
 
-// Helpers for the learn front end's editor tests: real mouse and key events through a window's
-// peer, snapshots and pixel reads.
+// Helpers for the learn front end's editor tests: real mouse events through a window's peer,
+// menus, and snapshots to look at.
+#include "LookAndFeelTestKit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace learngui
 {
-    // JUCE lets X errors pass only in a standalone application; a test program showing windows
-    // or menus on a bare virtual display (no window manager) needs the same tolerance.
-    inline void tolerateXErrors()
-    {
-        static const bool installed = []
-        {
-            using Handler = int (*) (void*, void*);
-            if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-                if (auto set = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-                    set ([] (void*, void*) { return 0; });
-            return true;
-        }();
-        (void) installed;
-    }
-
     // A plain top-level window at a fixed place on the virtual display.
     inline void putOnDesktop (juce::Component& window)
     {
-        tolerateXErrors();
+        lafkit::tolerateXErrors();
         window.setTopLeftPosition (40, 40);
         window.addToDesktop (0);
         window.setVisible (true);
@@ -75,38 +61,27 @@ namespace learngui
         return juce::Desktop::getInstance().getNumComponents();
     }
 
+    inline juce::Component* newestDesktopWindow()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        return desktop.getNumComponents() > 0 ? desktop.getComponent (desktop.getNumComponents() - 1) : nullptr;
+    }
+
     inline void closeMenus()
     {
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages();
     }
 
-    inline juce::Image snapshot (juce::Component& c)
-    {
-        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    }
-
     // Writes a PNG for a person to look at when BRENVALE_SNAPSHOT_DIR names a folder.
     inline void keepSnapshot (const juce::Image& image, const char* name)
     {
         if (const char* dir = std::getenv ("BRENVALE_SNAPSHOT_DIR"))
-        {
-            const auto file = juce::File (dir).getChildFile (juce::String (name) + ".png");
-            file.deleteFile();
-            if (juce::FileOutputStream out (file); out.openedOk())
-                juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+            lafkit::savePng (image, juce::File (dir).getChildFile (juce::String (name) + ".png").getFullPathName());
     }
 
-    // Pixels in the rectangle that differ from `background`: text or lines drawn there.
-    inline int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+    inline bool hasInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
     {
-        int count = 0;
-        const auto bg = background.getARGB();
-        area = area.getIntersection (image.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                count += image.getPixelAt (x, y).getARGB() != bg ? 1 : 0;
-        return count;
+        return lafkit::ink (image, area, background) > 0.0;
     }
 }

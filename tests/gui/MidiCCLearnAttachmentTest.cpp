@@ -1,5 +1,7 @@
 #include "editor/MidiCCLearnAttachment.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "widgets/ColourSchemes.h"
+#include "widgets/PellicorLookAndFeel_V2.h"
 #include "LearnGuiSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,14 +57,16 @@ namespace
     }
 }
 
-// The editor side as the main window builds it: a 648 x 334 window, knobs named by their
-// parameter ids and bound to them, one learn attachment per knob, on a real processor.
+// The editor side as the main window builds it: a 648 x 334 window in the editor's look, knobs
+// named by their parameter ids and bound to them, one learn attachment per knob, on a real processor.
 class LearnFrontEnd : public ::testing::Test
 {
 protected:
     LearnFrontEnd()
     {
-        learngui::tolerateXErrors(); // menus are windows of their own
+        lafkit::tolerateXErrors(); // menus are windows of their own
+        look.installColourScheme (quillmoor::lightColourScheme);
+        window.setLookAndFeel (&look);
         window.setSize (648, 334);
 
         for (auto* k : { &knob, &otherKnob })
@@ -140,6 +144,7 @@ protected:
     } noMapFile;
 
     PlainSynthAudioProcessor proc;
+    quillmoor::PellicorLookAndFeel_V2 look;
     juce::Component window;
     juce::Slider knob, otherKnob;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> knobBinding;
@@ -216,6 +221,7 @@ TEST_F (LearnFrontEnd, PopupClicksOpenTheMenuAndNeverMoveTheKnob)
         EXPECT_EQ (learngui::desktopWindows() > windowsBefore, p.opensMenu) << p.what;
         if (p.opensMenu)
         {
+            EXPECT_EQ (&learngui::newestDesktopWindow()->getLookAndFeel(), &look) << "the menu takes the knob's look";
             EXPECT_DOUBLE_EQ (knob.getValue(), valueBefore) << p.what;
             EXPECT_FLOAT_EQ (param ("ps1")->getValue(), 0.25f) << p.what;
         }
@@ -366,7 +372,7 @@ TEST_F (LearnFrontEnd, LearnOnAFullControllerKeepsTheOldMappingAndSaysSo)
                                             "The existing mapping on CC 10 is kept.");
     EXPECT_FALSE (box->cancelButton.isVisible());
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (204, 97, 240, 140)) << "centred in the window";
-    learngui::keepSnapshot (learngui::snapshot (window), "message-full");
+    learngui::keepSnapshot (lafkit::render (window), "message-full");
 
     // A successful learn afterwards reports nothing.
     box->setVisible (false);
@@ -401,7 +407,7 @@ TEST_F (LearnFrontEnd, ManualEntryShowsTheCurrentMapping)
     EXPECT_EQ (learn->getManualBox(), box) << "the box is reused";
     EXPECT_EQ (texts(), (std::vector<juce::String> { "5", "0.250", "0.750" }));
 
-    const auto image = learngui::snapshot (window);
+    const auto image = lafkit::render (window);
     learngui::keepSnapshot (image, "manual-entry");
     EXPECT_EQ (image.getPixelAt (210, 100), juce::Colour (0xff484857)) << "the box, drawn over the window";
     EXPECT_EQ (image.getPixelAt (204, 97), juce::Colour (0xff484857).darker (0.9f)) << "its border";

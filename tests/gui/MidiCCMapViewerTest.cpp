@@ -1,5 +1,7 @@
 #include "editor/MidiCCMapViewer.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "widgets/ColourSchemes.h"
+#include "widgets/PellicorLookAndFeel_V2.h"
 #include "LearnGuiSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST (MidiCCMapViewer, NamesComeFromTheParameterTable)
     std::vector<juce::String> asked;
     viewer.parameterName = [&] (const juce::String& id) { asked.push_back (id); return id; };
     viewer.setRows ({ { 3, "ps1", 0, 1 }, { 4, "unknown", 0, 1 } });
-    (void) learngui::snapshot (viewer);
+    (void) lafkit::render (viewer);
     EXPECT_EQ (asked, (std::vector<juce::String> { "ps1", "unknown" }));
 }
 
@@ -97,12 +99,12 @@ TEST (MidiCCMapViewer, EmptyMapKeepsOneRowOfSpaceForItsNotice)
     EXPECT_EQ (viewer.getBounds(), juce::Rectangle<int> (0, 0, 310, 72));
 
     const auto background = viewer.getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId);
-    const auto image = learngui::snapshot (viewer);
+    const auto image = lafkit::render (viewer);
     learngui::keepSnapshot (image, "ccmap-empty");
 
-    EXPECT_GT (learngui::inkIn (image, { 60, 46, 190, 22 }, background), 0) << "the notice";
-    EXPECT_GT (learngui::inkIn (image, { 4, 2, 200, 20 }, background), 0) << "the hint";
-    EXPECT_EQ (learngui::inkIn (image, { 300, 44, 10, 28 }, background), 0) << "no column lines without rows";
+    EXPECT_TRUE (learngui::hasInk (image, { 60, 46, 190, 22 }, background)) << "the notice";
+    EXPECT_TRUE (learngui::hasInk (image, { 4, 2, 200, 20 }, background)) << "the hint";
+    EXPECT_FALSE (learngui::hasInk (image, { 300, 44, 10, 28 }, background)) << "no column lines without rows";
 }
 
 TEST (MidiCCMapViewer, ShowsEachControllerOnceAndMarksReversedRanges)
@@ -112,15 +114,15 @@ TEST (MidiCCMapViewer, ShowsEachControllerOnceAndMarksReversedRanges)
     EXPECT_EQ (viewer.getHeight(), 4 * 16 + 56);
 
     const auto background = viewer.getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId);
-    const auto image = learngui::snapshot (viewer);
+    const auto image = lafkit::render (viewer);
     learngui::keepSnapshot (image, "ccmap-rows");
 
     // Controller column (6..34), inside each row's text band.
-    const auto ccInk = [&] (int row) { return learngui::inkIn (image, { 8, 42 + 16 * row + 3, 24, 10 }, background); };
-    EXPECT_GT (ccInk (0), 0);
-    EXPECT_EQ (ccInk (1), 0);
-    EXPECT_EQ (ccInk (2), 0);
-    EXPECT_GT (ccInk (3), 0);
+    const auto ccInk = [&] (int row) { return learngui::hasInk (image, { 8, 42 + 16 * row + 3, 24, 10 }, background); };
+    EXPECT_TRUE (ccInk (0));
+    EXPECT_FALSE (ccInk (1));
+    EXPECT_FALSE (ccInk (2));
+    EXPECT_TRUE (ccInk (3));
 
     // The arrow sits between the two numbers of the reversed row only.
     const auto arrowArea = [] (int row) { return juce::Rectangle<int> (244, 42 + 16 * row + 4, 13, 9); };
@@ -136,7 +138,10 @@ TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
     auto& map = proc.ccLearnManager;
     map.forgetAll();
 
+    quillmoor::PellicorLookAndFeel_V2 look;
+    look.installColourScheme (quillmoor::darkColourScheme);
     juce::Component window;
+    window.setLookAndFeel (&look);
     window.setSize (648, 334);
     juce::TextButton button ("CC Map View");
     button.setBounds (3, 1, 36, 6);
@@ -158,7 +163,7 @@ TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
     EXPECT_EQ (smallView->getBounds().getHeight(), 72);
     EXPECT_FALSE (smallView->isVerticalScrollBarShown() && smallView->getVerticalScrollBar().isVisible());
     EXPECT_EQ (smallBox->getParentComponent(), &window);
-    learngui::keepSnapshot (learngui::snapshot (window), "ccmap-callout");
+    learngui::keepSnapshot (lafkit::render (window), "ccmap-callout");
     smallBox->dismiss();
     learngui::pumpMessages();
 
@@ -177,7 +182,7 @@ TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
 
     view->setViewPosition (0, list->getHeight());
     EXPECT_EQ (view->getViewArea().getBottom(), list->getHeight()) << "the last row can be reached";
-    learngui::keepSnapshot (learngui::snapshot (window), "ccmap-callout-scrolled");
+    learngui::keepSnapshot (lafkit::render (window), "ccmap-callout-scrolled");
     box->dismiss();
     learngui::pumpMessages();
 }

@@ -55,9 +55,9 @@ TEST (MsgBoxChildComponent, LaysOutTitleMessageFieldsAndButtonsByProportion)
     EXPECT_EQ (plain.box.messageLabel.getBounds(), juce::Rectangle<int> (0, 28, 240, 36));
     EXPECT_EQ (plain.box.okButton.getBounds(), juce::Rectangle<int> (54, 125, 38, 14));
     plain.box.backgroundColour = juce::Colour (0xff203040);
-    const auto image = learngui::snapshot (plain.box);
+    const auto image = lafkit::render (plain.box);
     learngui::keepSnapshot (image, "msgbox-plain");
-    EXPECT_EQ (learngui::inkIn (image, { 1, 64, 238, 28 }, juce::Colour (0xff203040)), 0);
+    EXPECT_FALSE (learngui::hasInk (image, { 1, 64, 238, 28 }, juce::Colour (0xff203040)));
 
     // A short box never gives a button a negative height.
     plain.box.setSize (100, 10);
@@ -174,12 +174,12 @@ TEST (MsgBoxChildComponent, PaintsBackgroundBorderAndFieldNames)
     auto& lf = box.getLookAndFeel();
     const auto defaultBackground = lf.findColour (juce::ResizableWindow::backgroundColourId).darker (0.1f).withRotatedHue (0.9f);
 
-    auto image = learngui::snapshot (box);
+    auto image = lafkit::render (box);
     EXPECT_EQ (image.getPixelAt (120, 5), defaultBackground);
 
     const juce::Colour override (0xff484857);
     box.backgroundColour = override;
-    image = learngui::snapshot (box);
+    image = lafkit::render (box);
     learngui::keepSnapshot (image, "msgbox-fields");
     EXPECT_EQ (image.getPixelAt (120, 5), override);
     EXPECT_EQ (image.getPixelAt (0, 70), override.darker (0.9f)) << "1-pixel border";
@@ -187,6 +187,6 @@ TEST (MsgBoxChildComponent, PaintsBackgroundBorderAndFieldNames)
 
     // Each name in the gap left of its field; nothing right of the last field.
     for (int i = 0; i < 3; ++i)
-        EXPECT_GT (learngui::inkIn (image, { 5 + 72 * i, 64, 19, 28 }, override), 0) << i;
-    EXPECT_EQ (learngui::inkIn (image, { 217, 64, 20, 28 }, override), 0);
+        EXPECT_TRUE (learngui::hasInk (image, { 5 + 72 * i, 64, 19, 28 }, override)) << i;
+    EXPECT_FALSE (learngui::hasInk (image, { 217, 64, 20, 28 }, override));
 }
