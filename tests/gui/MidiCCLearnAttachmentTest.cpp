@@ -1,5 +1,6 @@
 #include "editor/MidiCCLearnAttachment.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/ControllerMapRows.h"
 #include "widgets/ColourSchemes.h"
 #include "widgets/PellicorLookAndFeel_V2.h"
 #include "LearnGuiSupport.h"
@@ -17,23 +18,7 @@ using quillmoor::MsgBoxChildComponent;
 
 namespace
 {
-    using Row = std::tuple<int, std::string, float, float>;
-
-    std::vector<Row> boundRows (const MidiCCLearnManager& map)
-    {
-        std::vector<Row> rows;
-        for (int c = 0; c < MidiCCLearnManager::numControllers; ++c)
-            for (auto& slot : map.bindings[(size_t) c])
-                if (auto* p = slot.parameter.load())
-                    rows.emplace_back (c, p->paramID.toStdString(), slot.min.load(), slot.max.load());
-        return rows;
-    }
-
-    juce::File mapFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-            .getChildFile ("Quillmoor/Brenvale Synth/midiCCMap.svd");
-    }
+    using Row = ControllerMapRow;
 
     struct MenuEntry
     {
@@ -139,8 +124,8 @@ protected:
     // Each test starts without a map file and removes the one its processor leaves behind.
     struct NoMapFile
     {
-        NoMapFile() { mapFile().deleteFile(); }
-        ~NoMapFile() { mapFile().deleteFile(); }
+        NoMapFile() { userMapFile().deleteFile(); }
+        ~NoMapFile() { userMapFile().deleteFile(); }
     } noMapFile;
 
     PlainSynthAudioProcessor proc;
@@ -529,7 +514,7 @@ TEST_F (LearnFrontEnd, EveryChangeReachesTheMapFileAtTheNextSaveTick)
     const auto saved = [this]
     {
         map().timerCallback();
-        return mapFile().loadFileAsString();
+        return userMapFile().loadFileAsString();
     };
 
     learn->handleMenuResult (MidiCCLearnAttachment::learnItem);

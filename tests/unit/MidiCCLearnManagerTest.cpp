@@ -2,6 +2,7 @@
 #include "editor/MidiCCMapViewer.h"
 #include "engine/MidiCCLearnManager.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/ControllerMapRows.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,7 @@ namespace
         return midi;
     }
 
-    // Every used slot as (cc, paramID, min, max), in controller-then-slot order.
-    using Row = std::tuple<int, std::string, float, float>;
-
-    std::vector<Row> boundRows (const MidiCCLearnManager& map)
-    {
-        std::vector<Row> rows;
-        for (int c = 0; c < MidiCCLearnManager::numControllers; ++c)
-            for (auto& slot : map.bindings[(size_t) c])
-                if (auto* p = slot.parameter.load())
-                    rows.emplace_back (c, p->paramID.toStdString(), slot.min.load(), slot.max.load());
-        return rows;
-    }
-
-    juce::File userMapFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-            .getChildFile ("Quillmoor/Brenvale Synth/midiCCMap.svd");
-    }
+    using Row = ControllerMapRow;
 
     std::string fileBytes (const juce::File& f)
     {
