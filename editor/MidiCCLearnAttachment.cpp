@@ -121,11 +121,11 @@ void MidiCCLearnAttachment::showMenu()
     auto menu = createMenu();
     menu.setLookAndFeel (&k->getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (k),
-                                [self = juce::WeakReference<MidiCCLearnAttachment> (this)] (int itemId)
-                                {
-                                    if (auto* a = self.get())
-                                        a->handleMenuResult (itemId);
-                                });
+                        [self = juce::WeakReference<MidiCCLearnAttachment> (this)] (int itemId)
+                        {
+                            if (auto* a = self.get())
+                                a->handleMenuResult (itemId);
+                        });
 }
 
 void MidiCCLearnAttachment::handleMenuResult (int itemId)
