@@ -39,6 +39,12 @@ juce::Colour at (const juce::Image& image, float degrees, float radius)
     return image.getPixelAt ((int) std::floor (c + radius * std::sin (a)), (int) std::floor (c - radius * std::cos (a)));
 }
 
+// A slider's value box: its first child.
+juce::Label* valueBox (juce::Slider& slider)
+{
+    return dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+}
+
 // Hue tests that survive the pointer's drop shadow, which darkens all channels alike.
 bool reddish (juce::Colour c) { return c.getRed() > 2 * c.getGreen() + 10; }
 bool greenish (juce::Colour c) { return c.getGreen() > 2 * c.getRed() + 10; }
@@ -121,7 +127,7 @@ TEST_F (Sliders, BarValueTextFlipsSidesAtTheMiddle)
     bar.setLookAndFeel (&laf);
     bar.setRange (0.0, 1.0, 0.01);
     bar.setSize (200, 20);
-    auto* label = dynamic_cast<juce::Label*> (bar.getChildComponent (0));
+    auto* label = valueBox (bar);
     ASSERT_NE (label, nullptr);
 
     for (const auto& [value, justification] : { std::pair<double, int> { 0.25, juce::Justification::centredRight },
@@ -181,15 +187,13 @@ TEST_F (Sliders, ValueBoxTextIsTheAccentAtAlphaB0)
 {
     juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
     knob.setLookAndFeel (&laf);
-    auto* box = dynamic_cast<juce::Label*> (knob.getChildComponent (0));
-    ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xb0cccbabu);
+    ASSERT_NE (valueBox (knob), nullptr);
+    EXPECT_EQ (valueBox (knob)->findColour (juce::Label::textColourId).getARGB(), 0xb0cccbabu);
 
     laf.installColourScheme (quillmoor::lightColourScheme);
     knob.sendLookAndFeelChange();   // the slider makes its value box again
-    box = dynamic_cast<juce::Label*> (knob.getChildComponent (0));
-    ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xb0000000u);
+    ASSERT_NE (valueBox (knob), nullptr);
+    EXPECT_EQ (valueBox (knob)->findColour (juce::Label::textColourId).getARGB(), 0xb0000000u);
     knob.setLookAndFeel (nullptr);
 }
 
@@ -197,13 +201,13 @@ TEST_F (Sliders, ValueBoxOnTheRightIsLeftAlignedWithABorder)
 {
     juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
     slider.setLookAndFeel (&laf);
-    auto* box = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+    auto* box = valueBox (slider);
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getJustificationType(), juce::Justification (juce::Justification::left));
     EXPECT_EQ (box->getBorderSize(), juce::BorderSize<int> (1));
 
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, true, 40, 12);
-    box = dynamic_cast<juce::Label*> (slider.getChildComponent (0));
+    box = valueBox (slider);
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getJustificationType(), juce::Justification (juce::Justification::centred));
     slider.setLookAndFeel (nullptr);
