@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers for the learn front end's editor tests: real mouse events through a window's peer,
-// menus, and snapshots to look at.
+// Helpers for the learn front end's editor tests on top of the shared kits: popup presses
+// with keyboard modifiers, the windows menus open, and snapshots to look at.
+#include "GuiTestKit.h"
 #include "LookAndFeelTestKit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,27 +14,18 @@ namespace learngui
     // A plain top-level window at a fixed place on the virtual display.
     inline void putOnDesktop (juce::Component& window)
     {
-        lafkit::tolerateXErrors();
         window.setTopLeftPosition (40, 40);
-        window.addToDesktop (0);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
     }
 
-    inline void pumpMessages (int milliseconds = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    // One mouse event through the peer, as the windowing system would deliver it. Keyboard
-    // modifiers (Ctrl) come from the global modifier state, as on a real display.
+    // One mouse event through the window's peer. Keyboard modifiers (Ctrl) come from the global
+    // modifier state, as on a real display.
     inline void sendMouse (juce::Component& window, juce::Point<float> position, juce::ModifierKeys buttons,
                            juce::ModifierKeys keys = {})
     {
         juce::ModifierKeys::currentModifiers = keys.withFlags (buttons.getRawFlags());
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation,
-                                            juce::Time::currentTimeMillis());
+        guitest::mouseEvent (window, position, buttons);
         juce::ModifierKeys::currentModifiers = {};
     }
 
@@ -47,11 +39,9 @@ namespace learngui
         sendMouse (window, to, {}, keys);
     }
 
-    inline void click (juce::Component& window, juce::Component& target)
+    inline void clickOn (juce::Component& target)
     {
-        const auto centre = window.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
-        sendMouse (window, centre, juce::ModifierKeys::leftButtonModifier);
-        sendMouse (window, centre, {});
+        guitest::click (target, target.getLocalBounds().getCentre().toFloat());
     }
 
     // Windows on the desktop: a popup menu is one of its own. A menu that the windowing system's
@@ -70,7 +60,7 @@ namespace learngui
     inline void closeMenus()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages();
+        guitest::runMessageLoop();
     }
 
     // Writes a PNG for a person to look at when BRENVALE_SNAPSHOT_DIR names a folder.

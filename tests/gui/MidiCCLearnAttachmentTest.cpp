@@ -49,7 +49,6 @@ class LearnFrontEnd : public ::testing::Test
 protected:
     LearnFrontEnd()
     {
-        lafkit::tolerateXErrors(); // menus are windows of their own
         look.installColourScheme (quillmoor::lightColourScheme);
         window.setLookAndFeel (&look);
         window.setSize (648, 334);
@@ -489,7 +488,7 @@ TEST_F (LearnFrontEnd, ForgetAllAsksFirst)
     EXPECT_TRUE (box->cancelButton.isVisible() && box->cancelButton.isEnabled());
 
     learngui::putOnDesktop (window);
-    learngui::click (window, box->cancelButton);
+    learngui::clickOn (box->cancelButton);
     EXPECT_FALSE (box->isVisible());
     EXPECT_EQ (boundRows (map()).size(), 2u);
 
@@ -505,7 +504,7 @@ TEST_F (LearnFrontEnd, ForgetAllAsksFirst)
 
     learn->handleMenuResult (MidiCCLearnAttachment::forgetAllItem);
     EXPECT_TRUE (box->cancelButton.isVisible()) << "the question shows Cancel again";
-    learngui::click (window, box->okButton);
+    learngui::clickOn (box->okButton);
     EXPECT_TRUE (boundRows (map()).empty());
 }
 

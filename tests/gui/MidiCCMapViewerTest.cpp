@@ -165,7 +165,7 @@ TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
     EXPECT_EQ (smallBox->getParentComponent(), &window);
     learngui::keepSnapshot (lafkit::render (window), "ccmap-callout");
     smallBox->dismiss();
-    learngui::pumpMessages();
+    guitest::runMessageLoop();
 
     // Forty bindings (ten controllers of four): the list scrolls inside a box that fits the window.
     for (int row = 0; row < 40; ++row)
@@ -184,5 +184,5 @@ TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
     EXPECT_EQ (view->getViewArea().getBottom(), list->getHeight()) << "the last row can be reached";
     learngui::keepSnapshot (lafkit::render (window), "ccmap-callout-scrolled");
     box->dismiss();
-    learngui::pumpMessages();
+    guitest::runMessageLoop();
 }
