@@ -39,11 +39,6 @@ namespace learngui
         sendMouse (window, to, {}, keys);
     }
 
-    inline void clickOn (juce::Component& target)
-    {
-        guitest::click (target, target.getLocalBounds().getCentre().toFloat());
-    }
-
     // Windows on the desktop: a popup menu is one of its own. A menu that the windowing system's
     // focus rules close at once still counts until messages are dispatched again.
     inline int desktopWindows()

@@ -487,13 +487,20 @@ TEST_F (LearnFrontEnd, ForgetAllAsksFirst)
     EXPECT_EQ (box->messageLabel.getText(), "This removes every learned MIDI CC mapping in this plugin instance, not just this control.");
     EXPECT_TRUE (box->cancelButton.isVisible() && box->cancelButton.isEnabled());
 
-    learngui::putOnDesktop (window);
-    learngui::clickOn (box->cancelButton);
+    // Buttons clicked as JUCE does it for a click (asynchronously), keys as the box receives them;
+    // nothing here needs the display's keyboard focus, which parallel editor tests share.
+    const auto press = [] (juce::Button& b)
+    {
+        b.triggerClick();
+        guitest::runMessageLoop();
+    };
+
+    press (box->cancelButton);
     EXPECT_FALSE (box->isVisible());
     EXPECT_EQ (boundRows (map()).size(), 2u);
 
     learn->handleMenuResult (MidiCCLearnAttachment::forgetAllItem);
-    EXPECT_TRUE (window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (box->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (box->isVisible());
     EXPECT_EQ (boundRows (map()).size(), 2u);
 
@@ -504,7 +511,7 @@ TEST_F (LearnFrontEnd, ForgetAllAsksFirst)
 
     learn->handleMenuResult (MidiCCLearnAttachment::forgetAllItem);
     EXPECT_TRUE (box->cancelButton.isVisible()) << "the question shows Cancel again";
-    learngui::clickOn (box->okButton);
+    press (box->okButton);
     EXPECT_TRUE (boundRows (map()).empty());
 }
 
