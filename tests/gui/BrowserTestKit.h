@@ -226,4 +226,15 @@ protected:
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
+
+    // Runs the loop until done() holds, for at most the given time (timers fire late on a
+    // loaded machine); returns done().
+    template <typename Condition>
+    static bool runMessageLoopUntil (Condition done, int maxMilliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            runMessageLoop (10);
+        return done();
+    }
 };

@@ -124,8 +124,9 @@ TEST_F (MetadataTable, ATakenNameIsRefusedShownAndDroppedAfterAWhile)
     // Left alone, the refused text is dropped after 2.1 s; nothing is stored.
     edit (*table, 0, PresetsMetadataTable::nameColumn, "Alpha");
     EXPECT_TRUE (table->editor.isBeingEdited());
-    runMessageLoop (PresetsMetadataTable::EditableTextComponent::rejectedTextMilliseconds + 300);
-    EXPECT_FALSE (table->editor.isBeingEdited());
+    runMessageLoop (PresetsMetadataTable::EditableTextComponent::rejectedTextMilliseconds - 400);
+    EXPECT_TRUE (table->editor.isBeingEdited()) << "kept until the time is up";
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! table->editor.isBeingEdited(); }, 5000));
     EXPECT_FALSE (table->nameTakenLabel.isVisible());
     EXPECT_TRUE (table->pendingEdits.empty());
     EXPECT_EQ (edits, 0);
