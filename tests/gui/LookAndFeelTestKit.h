@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -25,6 +27,19 @@ struct DefaultLookAndFeelFixture : public ::testing::Test
     LookAndFeelType laf;
 };
 
+/** Lets the process survive the X errors that a top-level window (an alert window) raises
+    on a display without a window manager; JUCE installs such a handler only in a
+    standalone application. */
+inline void tolerateXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
 inline juce::Image blankImage (int w, int h, juce::Colour background)
 {
     juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
@@ -42,11 +57,14 @@ inline juce::Image draw (int w, int h, juce::Colour background, const std::funct
     return image;
 }
 
-/** Paints a component (and its children) onto an opaque image of its size. */
-inline juce::Image render (juce::Component& component, juce::Colour background = juce::Colours::white)
+/** Paints a component (and its children) onto an opaque image of its size times scale. */
+inline juce::Image render (juce::Component& component, juce::Colour background = juce::Colours::white, int scale = 1)
 {
-    return draw (component.getWidth(), component.getHeight(), background,
-                 [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
+    return draw (component.getWidth() * scale, component.getHeight() * scale, background, [&] (juce::Graphics& g)
+    {
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        component.paintEntireComponent (g, true);
+    });
 }
 
 inline juce::uint32 argb (const juce::Image& image, int x, int y)
@@ -87,6 +105,16 @@ inline std::pair<int, int> inkRows (const juce::Image& image, juce::Rectangle<in
         }
 
     return { first, last };
+}
+
+/** The height of the outline of a text (its ink, not its line). */
+inline float outlineHeight (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return outline.getBounds().getHeight();
 }
 
 inline bool sameImage (const juce::Image& a, const juce::Image& b)
