@@ -43,6 +43,19 @@ void HostedEditor::settle (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool HostedEditor::settleUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        settle (20);
+    }
+    return true;
+}
+
 juce::Image HostedEditor::capture() const
 {
     auto* peer = editor != nullptr ? editor->getPeer() : nullptr;

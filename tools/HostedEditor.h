@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 // A plug-in's editor shown in a top-level window of its own, as a DAW shows it, and
@@ -20,6 +21,8 @@ public:
 
     // Runs the message loop so the plug-in can draw and answer the window system.
     static void settle (int milliseconds);
+    // Runs the message loop until the condition holds or the time is up; whether it held.
+    static bool settleUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
     // The window's pixels as the X server holds them (the plug-in draws into a window
     // of its own inside ours, so a component snapshot on this side would be blank).

@@ -69,14 +69,61 @@ protected:
 
     // The scaled design: the theme toggle (on: black) in the top-right corner, the
     // background around it and left of the keyboard, a white key near its bottom.
-    static void expectDesignAt (const juce::Image& image, int width)
+    // Returns what does not match; empty when all does.
+    static juce::String designMismatch (const juce::Image& image, int width)
     {
-        ASSERT_EQ (image.getWidth(), width);
-        ASSERT_EQ (image.getHeight(), heightFor (width));
-        EXPECT_TRUE (near (at (image, width, 641.0f, 4.0f), black)) << at (image, width, 641.0f, 4.0f).toString();
-        EXPECT_TRUE (near (at (image, width, 641.0f, 14.0f), background)) << at (image, width, 641.0f, 14.0f).toString();
-        EXPECT_TRUE (near (at (image, width, 2.5f, 320.0f), background)) << at (image, width, 2.5f, 320.0f).toString();
-        EXPECT_TRUE (near (at (image, width, 11.0f, 328.0f), white)) << at (image, width, 11.0f, 328.0f).toString();
+        if (image.getWidth() != width || image.getHeight() != heightFor (width))
+            return "capture " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight());
+
+        struct Probe { float x, y; juce::Colour colour; const char* what; };
+        const Probe probes[] = { { 641.0f, 4.0f, black, "theme toggle" }, { 641.0f, 14.0f, background, "below the toggle" },
+                                 { 2.5f, 320.0f, background, "left of the keyboard" }, { 11.0f, 328.0f, white, "first white key" } };
+        juce::String mismatch;
+        for (const auto& p : probes)
+            if (const auto c = at (image, width, p.x, p.y); ! near (c, p.colour))
+                mismatch << p.what << " is " << c.toString() << "; ";
+        return mismatch;
+    }
+
+    // Waits until the window shows the design at this width (the plug-in draws asynchronously).
+    static void expectDesign (HostedEditor& editor, int width)
+    {
+        juce::String mismatch;
+        HostedEditor::settleUntil ([&] { mismatch = designMismatch (editor.capture(), width); return mismatch.isEmpty(); });
+        EXPECT_TRUE (mismatch.isEmpty()) << mismatch;
+    }
+
+    // A capture that no longer changes: the plug-in has drawn all it had to draw.
+    static juce::Image stableCapture (HostedEditor& editor)
+    {
+        auto last = editor.capture();
+        HostedEditor::settleUntil ([&]
+        {
+            HostedEditor::settle (100);
+            auto next = editor.capture();
+            const bool same = sameImage (next, last);
+            last = next;
+            return same;
+        });
+        return last;
+    }
+
+    static bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    }
+
+    static void expectSize (HostedEditor& editor, int width, int height)
+    {
+        HostedEditor::settleUntil ([&] { return editor.window().getWidth() == width && editor.window().getHeight() == height; });
+        EXPECT_EQ (editor.window().getWidth(), width);
+        EXPECT_EQ (editor.window().getHeight(), height);
     }
 };
 }
@@ -86,31 +133,24 @@ TEST_F (EditorThroughHost, SizePolicyAndSettingsAcrossOpenings)
     {
         HostedEditor editor (*host.instance());
         ASSERT_TRUE (editor.isOpen());
-        HostedEditor::settle (300);
-        EXPECT_EQ (editor.window().getWidth(), 1296);
-        EXPECT_EQ (editor.window().getHeight(), 669);
-        expectDesignAt (editor.capture(), 1296);
+        expectSize (editor, 1296, 669);
+        expectDesign (editor, 1296);
 
         // The user drags the host's window: the height follows the width.
         editor.resize (1000, 700);
-        HostedEditor::settle (300);
-        EXPECT_EQ (editor.window().getWidth(), 1000);
-        EXPECT_EQ (editor.window().getHeight(), 516);
-        expectDesignAt (editor.capture(), 1000);
+        expectSize (editor, 1000, 516);
+        expectDesign (editor, 1000);
     }
 
     // Closing writes the width and the scheme flag as it stands.
-    HostedEditor::settle (50);
     EXPECT_EQ (storedSetting ("glb_wsz"), 1000);
     EXPECT_EQ (storedSetting ("glb_col"), 1);
     EXPECT_EQ (storedSetting ("glb_stt"), 1);
     EXPECT_EQ (storedSetting ("glb_ogl"), 0);
 
     HostedEditor reopened (*host.instance());
-    HostedEditor::settle (300);
-    EXPECT_EQ (reopened.window().getWidth(), 1000);
-    EXPECT_EQ (reopened.window().getHeight(), 516);
-    expectDesignAt (reopened.capture(), 1000);
+    expectSize (reopened, 1000, 516);
+    expectDesign (reopened, 1000);
 }
 
 TEST_F (EditorThroughHost, StoredWidthsOutOfRangeOpenAtTheDefault)
@@ -118,10 +158,9 @@ TEST_F (EditorThroughHost, StoredWidthsOutOfRangeOpenAtTheDefault)
     for (const char* width : { "0", "-1", "x", "99999" })
     {
         storeWidth (width);
+        SCOPED_TRACE (width);
         HostedEditor editor (*host.instance());
-        HostedEditor::settle (200);
-        EXPECT_EQ (editor.window().getWidth(), 1296) << width;
-        EXPECT_EQ (editor.window().getHeight(), 669) << width;
+        expectSize (editor, 1296, 669);
     }
 }
 
@@ -193,13 +232,13 @@ TEST_F (EditorThroughHost, OpenResizeCloseAHundredTimesWhileAudioRuns)
     {
         HostedEditor editor (*host.instance());
         ASSERT_TRUE (editor.isOpen()) << i;
-        HostedEditor::settle (15);
         // Each opening restores the width the last closing wrote.
         ASSERT_EQ (editor.window().getWidth(), storedWidth) << i;
 
         // The host proposes any size; the plug-in keeps the aspect and its limits.
         editor.resize (200 + (i * 97) % 1600, 150 + (i * 61) % 900);
-        HostedEditor::settle (15);
+        auto& w = editor.window();
+        HostedEditor::settleUntil ([&] { return w.getHeight() == heightFor (w.getWidth()); }, 2000);
         const int width = editor.window().getWidth();
         EXPECT_GE (width, 324) << i;
         EXPECT_LE (width, 4096) << i;
@@ -222,30 +261,21 @@ TEST_F (EditorThroughHost, TwoInstancesOpenAndOneCloses)
 
     auto first = std::make_unique<HostedEditor> (*host.instance(), juce::Point<int> (0, 0));
     HostedEditor other (*second.instance(), juce::Point<int> (0, 400));
-    HostedEditor::settle (400);
-    ASSERT_EQ (other.window().getWidth(), 600);
-
-    const auto before = other.capture();
-    expectDesignAt (before, 600);
+    expectSize (*first, 600, 310);
+    expectSize (other, 600, 310);
+    expectDesign (*first, 600);
+    expectDesign (other, 600);
+    const auto before = stableCapture (other);
 
     first.reset();
-    HostedEditor::settle (400);
 
     // The remaining editor keeps its look: nothing it draws has changed.
-    const auto after = other.capture();
-
-    ASSERT_EQ (after.getBounds(), before.getBounds());
-    int differing = 0;
-    for (int y = 0; y < after.getHeight(); ++y)
-        for (int x = 0; x < after.getWidth(); ++x)
-            differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (differing, 0);
+    EXPECT_TRUE (sameImage (stableCapture (other), before));
 
     // It still lays out and redraws in that look.
-    other.resize (700, 400);
-    HostedEditor::settle (300);
-    ASSERT_EQ (other.window().getWidth(), 700);
-    expectDesignAt (other.capture(), 700);
+    other.resize (700, 362);
+    expectSize (other, 700, 361);
+    expectDesign (other, 700);
 }
 
 TEST_F (EditorThroughHost, ClosingRightAfterAChoirChangeIsSafe)
@@ -254,7 +284,7 @@ TEST_F (EditorThroughHost, ClosingRightAfterAChoirChangeIsSafe)
     for (int i = 0; i < 6; ++i)
     {
         auto editor = std::make_unique<HostedEditor> (*host.instance());
-        HostedEditor::settle (40);
+        expectSize (*editor, 1296, 669);
         ASSERT_TRUE (host.setParameter (i % 2 == 0 ? "choiron2" : "choiron4", (float) ((i / 2) % 2 == 0)));
         editor.reset();
         HostedEditor::settle (60);
@@ -262,6 +292,6 @@ TEST_F (EditorThroughHost, ClosingRightAfterAChoirChangeIsSafe)
 
     // The instance is still whole: it opens again at once.
     HostedEditor editor (*host.instance());
-    HostedEditor::settle (200);
-    EXPECT_EQ (editor.window().getWidth(), 1296);
+    expectSize (editor, 1296, 669);
+    expectDesign (editor, 1296);
 }

@@ -3,6 +3,7 @@
 #include "tests/support/ControllerMapRows.h"
 #include "widgets/ColourSchemes.h"
 #include "widgets/PellicorLookAndFeel_V2.h"
+#include "widgets/SliderKnob.h"
 #include "LearnGuiSupport.h"
 
 #include <gtest/gtest.h>
@@ -224,36 +225,10 @@ TEST_F (LearnFrontEnd, PopupClicksOpenTheMenuAndNeverMoveTheKnob)
 }
 
 // juce::Slider starts a drag on any press (a linear slider jumps to the click at once) and resets
-// to its default on any double click. A knob that leaves popup presses to its learn attachment
-// keeps its value; the attachment still sees them.
+// to its default on any double click. The panel's knob leaves popup presses to its learn
+// attachment and keeps its value; the attachment still sees them.
 TEST_F (LearnFrontEnd, KnobThatIgnoresPopupPressesKeepsItsValue)
 {
-    struct PopupSafeKnob : juce::Slider
-    {
-        void mouseDown (const juce::MouseEvent& e) override
-        {
-            popupPress = MidiCCLearnAttachment::isPopupClick (e.mods);
-            if (! popupPress)
-                juce::Slider::mouseDown (e);
-        }
-        void mouseDrag (const juce::MouseEvent& e) override
-        {
-            if (! popupPress)
-                juce::Slider::mouseDrag (e);
-        }
-        void mouseUp (const juce::MouseEvent& e) override
-        {
-            if (! std::exchange (popupPress, false))
-                juce::Slider::mouseUp (e);
-        }
-        void mouseDoubleClick (const juce::MouseEvent& e) override
-        {
-            if (! MidiCCLearnAttachment::isPopupClick (e.mods))
-                juce::Slider::mouseDoubleClick (e);
-        }
-        bool popupPress = false;
-    };
-
     learngui::putOnDesktop (window);
     const juce::Point<float> press (308.0f, 105.0f);
     const auto rightClick = [&]
@@ -279,7 +254,7 @@ TEST_F (LearnFrontEnd, KnobThatIgnoresPopupPressesKeepsItsValue)
     {
         for (bool guarded : { false, true })
         {
-            std::unique_ptr<juce::Slider> slider = guarded ? std::make_unique<PopupSafeKnob>() : std::make_unique<juce::Slider>();
+            std::unique_ptr<juce::Slider> slider = guarded ? std::make_unique<quillmoor::SliderKnob>() : std::make_unique<juce::Slider>();
             slider->setSliderStyle (gesture.style);
             slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
             slider->setComponentID ("attack1");

@@ -3,6 +3,7 @@
 #include "widgets/ClickToggle.h"
 #include "widgets/NameDisplay.h"
 #include "widgets/PassiveLed.h"
+#include "widgets/SliderKnob.h"
 
 #include <gtest/gtest.h>
 
@@ -151,5 +152,44 @@ TEST (ClickToggle, ShowsItsNameAndFlipsOnEveryClick)
         toggle.triggerClick();
         editortest::pumpMessages (60);
         EXPECT_EQ (toggle.getToggleState(), expected);
+    }
+}
+
+TEST (SliderKnob, PopupPressesLeaveTheValueAlone)
+{
+    // A press that opens the learn menu must not also drag or reset the knob.
+    using M = juce::ModifierKeys;
+    struct Gesture { const char* name; M mods; int clicks; bool moves; };
+    const Gesture gestures[] = {
+        { "left press", M (M::leftButtonModifier), 1, true },
+        { "right press", M (M::rightButtonModifier), 1, false },
+        { "ctrl press", M (M::leftButtonModifier | M::ctrlModifier), 1, false },
+        { "right double click", M (M::rightButtonModifier), 2, false },
+        { "left double click", M (M::leftButtonModifier), 2, true },
+    };
+
+    for (const auto& g : gestures)
+    {
+        quillmoor::SliderKnob knob;
+        knob.setSliderStyle (juce::Slider::LinearVertical);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        knob.setRange (0.0, 1.0);
+        knob.setDoubleClickReturnValue (true, 0.0);
+        knob.setBounds (0, 0, 16, 80);
+        knob.setValue (0.5);
+
+        const juce::Point<float> low (8.0f, 70.0f), lower (8.0f, 76.0f);
+        if (g.clicks == 2)
+        {
+            knob.mouseDoubleClick (editortest::mouseEvent (knob, low, g.mods, 2));
+        }
+        else
+        {
+            knob.mouseDown (editortest::mouseEvent (knob, low, g.mods));
+            knob.mouseDrag (editortest::mouseEvent (knob, lower, g.mods));
+            knob.mouseUp (editortest::mouseEvent (knob, lower, g.mods));
+        }
+
+        EXPECT_EQ (knob.getValue() != 0.5, g.moves) << g.name << ": " << knob.getValue();
     }
 }
