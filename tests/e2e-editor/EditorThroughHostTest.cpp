@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -110,12 +111,13 @@ protected:
 
     static bool sameImage (const juce::Image& a, const juce::Image& b)
     {
-        if (a.getBounds() != b.getBounds())
+        if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
             return false;
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+        const auto rowBytes = (size_t) (pa.pixelStride * a.getWidth());
         for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
+            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), rowBytes) != 0)
+                return false;
         return true;
     }
 
