@@ -10,6 +10,20 @@
 namespace
 {
     void* volatile sink = nullptr;
+}
+
+class RealtimeSafety : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! allocation_counter::available)
+            GTEST_SKIP() << allocation_counter::unavailableReason;
+    }
+};
+
+namespace
+{
 
     // Runs `work` on a thread of its own, as a host's audio thread would.
     template <typename Work>
@@ -20,7 +34,7 @@ namespace
     }
 }
 
-TEST (RealtimeSafety, TheCounterSeesAllocationsOnTheCountedThreadOnly)
+TEST_F (RealtimeSafety, TheCounterSeesAllocationsOnTheCountedThreadOnly)
 {
     const long before = allocation_counter::allocations();
     std::vector<int> uncounted (100);
@@ -122,7 +136,7 @@ namespace
     const std::vector<const char*> chainRows { "mideq", "midhz", "lfowave", "lforate", "voices", "physimouth", "fxon" };
 }
 
-TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
+TEST_F (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
 {
     PlainSynthAudioProcessor p;
     // Fewer voices than notes: stealing is part of the test.
@@ -135,7 +149,7 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
     EXPECT_EQ (counts.releases, 0);
 }
 
-TEST (RealtimeSafety, TheSingingVoicesAllocateNothing)
+TEST_F (RealtimeSafety, TheSingingVoicesAllocateNothing)
 {
     PlainSynthAudioProcessor p;
     ASSERT_NE (dynamic_cast<SynthVoice*> (p.synth.getVoice (0)), nullptr);
@@ -152,7 +166,7 @@ TEST (RealtimeSafety, TheSingingVoicesAllocateNothing)
     EXPECT_EQ (counts.releases, 0);
 }
 
-TEST (RealtimeSafety, OnScreenKeyboardNotesMergeWithoutAllocatingOnTheAudioThread)
+TEST_F (RealtimeSafety, OnScreenKeyboardNotesMergeWithoutAllocatingOnTheAudioThread)
 {
     PlainSynthAudioProcessor p;
     chaintest::addVoices (p, 4);
