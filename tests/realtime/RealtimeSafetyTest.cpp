@@ -10,20 +10,6 @@
 namespace
 {
     void* volatile sink = nullptr;
-}
-
-class RealtimeSafety : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! allocation_counter::available)
-            GTEST_SKIP() << allocation_counter::unavailableReason;
-    }
-};
-
-namespace
-{
 
     // Runs `work` on a thread of its own, as a host's audio thread would.
     template <typename Work>
@@ -34,8 +20,11 @@ namespace
     }
 }
 
-TEST_F (RealtimeSafety, TheCounterSeesAllocationsOnTheCountedThreadOnly)
+TEST (RealtimeSafety, TheCounterSeesAllocationsOnTheCountedThreadOnly)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     const long before = allocation_counter::allocations();
     std::vector<int> uncounted (100);
 
@@ -136,8 +125,11 @@ namespace
     const std::vector<const char*> chainRows { "mideq", "midhz", "lfowave", "lforate", "voices", "physimouth", "fxon" };
 }
 
-TEST_F (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
+TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     PlainSynthAudioProcessor p;
     // Fewer voices than notes: stealing is part of the test.
     for (auto* v : chaintest::addVoices (p, 3))
@@ -149,8 +141,11 @@ TEST_F (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
     EXPECT_EQ (counts.releases, 0);
 }
 
-TEST_F (RealtimeSafety, TheSingingVoicesAllocateNothing)
+TEST (RealtimeSafety, TheSingingVoicesAllocateNothing)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     PlainSynthAudioProcessor p;
     ASSERT_NE (dynamic_cast<SynthVoice*> (p.synth.getVoice (0)), nullptr);
     p.prepareToPlay (44100.0, 256);
@@ -166,8 +161,11 @@ TEST_F (RealtimeSafety, TheSingingVoicesAllocateNothing)
     EXPECT_EQ (counts.releases, 0);
 }
 
-TEST_F (RealtimeSafety, OnScreenKeyboardNotesMergeWithoutAllocatingOnTheAudioThread)
+TEST (RealtimeSafety, OnScreenKeyboardNotesMergeWithoutAllocatingOnTheAudioThread)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     PlainSynthAudioProcessor p;
     chaintest::addVoices (p, 4);
     p.prepareToPlay (44100.0, 512);
