@@ -1,4 +1,7 @@
 #include "engine/MidiCCLearnManager.h"
+#include "engine/XmlInputGuard.h"
+
+#include <cmath>
 
 namespace quillmoor
 {
@@ -11,6 +14,13 @@ namespace
     float clampToUnit (float v) noexcept
     {
         return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+    }
+
+    // A range end read from the file: "nan" or "inf" counts as missing; the rest is narrowed
+    // before it becomes a float (1e308 has no float value), then clamped as usual.
+    float finiteOr (double v, float fallback) noexcept
+    {
+        return std::isfinite (v) ? (float) juce::jlimit (-1.0, 2.0, v) : fallback;
     }
 }
 
@@ -191,19 +201,17 @@ void MidiCCLearnManager::loadFromFile()
     if (mapFile.getSize() == 0)
         return;
 
-    auto root = juce::XmlDocument (mapFile).getDocumentElement();
+    auto root = XmlInputGuard::parse (mapFile, XmlInputGuard::controllerMapLimit);
 
-    if (root == nullptr)
+    // A file that is not a map of ours (a hand edit gone wrong, another program's file of that
+    // name, a damaged disk) is not loaded and never written over: it stays the user's.
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("MIDICCMap"))
     {
-        // Most likely a hand edit gone wrong: leave the user's file alone for good.
         keepUnreadableFile = true;
         return;
     }
 
     forgetAll();
-
-    if (! root->getTagName().equalsIgnoreCase ("MIDICCMap"))
-        return;
 
     for (auto* element : root->getChildIterator())
     {
@@ -219,8 +227,8 @@ void MidiCCLearnManager::loadFromFile()
         if (bindParameter (p, controller) < 0)
             continue;
 
-        setBindingRange (p, (float) element->getDoubleAttribute ("min", 0.0),
-                         (float) element->getDoubleAttribute ("max", 1.0));
+        setBindingRange (p, finiteOr (element->getDoubleAttribute ("min", 0.0), 0.0f),
+                         finiteOr (element->getDoubleAttribute ("max", 1.0), 1.0f));
     }
 }
 

@@ -59,7 +59,7 @@ public:
 private:
     void freeSlotsHolding (juce::RangedAudioParameter* p, int keepController, int keepSlot) noexcept;
 
-    // Set when the map file exists but could not be read: the user's file is never overwritten then.
+    // Set when the map file exists but could not be read as a map: the user's file is never overwritten then.
     bool keepUnreadableFile = false;
 
     JUCE_DECLARE_NON_COPYABLE (MidiCCLearnManager)

@@ -3,8 +3,10 @@
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
 #include "engine/MidEqDesign.h"
+#include "engine/XmlInputGuard.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -797,23 +799,28 @@ void PlainSynthAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-// A block that is too short, has another magic, a length below 1 or text that is not XML
-// changes nothing.
+// A block that is too short, has another magic, a length below 1 or text that the XML guard
+// refuses or that does not parse changes nothing.
 void PlainSynthAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    constexpr int headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= headerSize)
         return;
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (std::memcmp (bytes, "VC2!", 4) != 0 || length < 1)
+        return;
+
+    auto xml = quillmoor::XmlInputGuard::parse (bytes + headerSize, (size_t) juce::jmin (length, sizeInBytes - headerSize),
+                                                quillmoor::XmlInputGuard::stateLimit);
     if (xml == nullptr)
         return;
 
     // Any root name is read; the state keeps its own type, which presets are written with.
-    xml->setTagName (parameterState.state.getType().toString());
-    const auto restored = juce::ValueTree::fromXml (*xml);
-    if (! restored.isValid())
-        return;
-
+    const auto restored = quillmoor::PresetManager::restorableState (*xml, parameterState);
     parameterState.replaceState (restored);
     presetManager.adoptRestoredState (restored);
 }

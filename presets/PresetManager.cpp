@@ -1,10 +1,14 @@
 #include "presets/PresetManager.h"
+#include "engine/XmlInputGuard.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace quillmoor
 {
@@ -16,50 +20,15 @@ const juce::Identifier nameProperty ("NAME"), typeProperty ("TYPE"), authorPrope
 const juce::Identifier indexProperty ("index");
 const juce::String initName ("[init]");
 
-// A preset is a few kilobytes; anything this large is not one.
-constexpr juce::int64 maxPresetFileSize = 4 * 1024 * 1024;
-// JUCE's XML reader recurses once per nested element, so a deeply nested file would
-// overflow the stack; a preset nests two deep.
-constexpr int maxElementDepth = 64;
-
-bool nestingWithinLimit (const juce::String& text)
-{
-    int depth = 0;
-    juce::juce_wchar previous = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (c == '<')
-        {
-            const auto next = *p;
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > maxElementDepth)
-                return false;
-        }
-        else if (c == '>' && previous == '/')
-        {
-            --depth;
-        }
-
-        previous = c;
-    }
-
-    return true;
-}
-
 std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file)
 {
-    if (file.getSize() > maxPresetFileSize)
-        return {};
+    return XmlInputGuard::parse (file, XmlInputGuard::presetLimit);
+}
 
-    const auto text = file.loadFileAsString();
-    if (text.isEmpty() || ! nestingWithinLimit (text))
-        return {};
-
-    return juce::parseXML (text);
+// As the parameter state reads a "value": a double from the text, then a float.
+bool readsAsFiniteFloat (const juce::String& text)
+{
+    return std::abs (text.getDoubleValue()) <= (double) std::numeric_limits<float>::max();
 }
 
 // Two paths that reach one file through links are one preset.
@@ -618,6 +587,60 @@ void PresetManager::repairDocument (juce::XmlElement& document, const juce::Audi
         added->setAttribute (idProperty, parameter.paramID);
         added->setAttribute (valueProperty, formatValue (defaultValueOf (parameter)));
     });
+
+    replaceNonFiniteValues (document, state);
+}
+
+void PresetManager::replaceNonFiniteValues (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
+{
+    // Any child with an "id" is read by the parameter state, not only "PARAM".
+    for (auto* child : document.getChildIterator())
+        if (auto* parameter = state.getParameter (child->getStringAttribute (idProperty)))
+            if (child->hasAttribute (valueProperty) && ! readsAsFiniteFloat (child->getStringAttribute (valueProperty)))
+                child->setAttribute (valueProperty, formatValue (defaultValueOf (*parameter)));
+}
+
+juce::ValueTree PresetManager::restorableState (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
+{
+    // Tags are matched exactly, as the state's readers match them.
+    auto is = [] (const juce::XmlElement& element, const juce::Identifier& type) { return element.getTagName() == type.toString(); };
+
+    std::map<juce::String, const juce::XmlElement*> lastParamOf;
+    for (auto* child : document.getChildIterator())
+        if (is (*child, paramType) && state.getParameter (child->getStringAttribute (idProperty)) != nullptr)
+            lastParamOf[child->getStringAttribute (idProperty)] = child;
+
+    juce::XmlElement kept (state.state.getType().toString());
+    auto keep = [&kept] (const juce::XmlElement& element, std::initializer_list<juce::Identifier> attributes)
+    {
+        auto* copy = kept.createNewChildElement (element.getTagName());
+        for (const auto& name : attributes)
+            if (element.hasAttribute (name.toString()))
+                copy->setAttribute (name, element.getStringAttribute (name.toString()));
+    };
+
+    bool programKept = false, notesKept = false;
+
+    for (auto* child : document.getChildIterator())
+    {
+        if (is (*child, paramType))
+        {
+            const auto last = lastParamOf.find (child->getStringAttribute (idProperty));
+            if (last != lastParamOf.end() && last->second == child)
+                keep (*child, { idProperty, valueProperty });
+        }
+        else if (is (*child, programType) && ! std::exchange (programKept, true))
+        {
+            keep (*child, { nameProperty, typeProperty, authorProperty });
+        }
+        else if (is (*child, notesType) && ! std::exchange (notesKept, true))
+        {
+            keep (*child, { textProperty });
+        }
+    }
+
+    replaceNonFiniteValues (kept, state);
+    return juce::ValueTree::fromXml (kept);
 }
 
 PresetInfo PresetManager::readInfoFromDocument (const juce::XmlElement& document)

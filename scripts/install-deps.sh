@@ -10,4 +10,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \
   libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev \
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core ccache locales
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core ccache locales patch

@@ -201,6 +201,27 @@ void PluginHost::setState (const juce::MemoryBlock& state)
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 }
 
+// JUCE's VST3 hosting wraps the component's and the controller's states, each in base64, in an
+// XML element of its own; the controller of this plug-in keeps no state of its own.
+juce::MemoryBlock PluginHost::getComponentState()
+{
+    juce::MemoryBlock component;
+    const auto state = getState();
+    if (const auto wrapped = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* child = wrapped->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+void PluginHost::setComponentState (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement wrapped ("VST3PluginState");
+    wrapped.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (wrapped, state);
+    setState (state);
+}
+
 bool PluginHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
     file.deleteFile();

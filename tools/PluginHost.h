@@ -56,6 +56,12 @@ public:
     juce::MemoryBlock getState();
     void setState (const juce::MemoryBlock& state);
 
+    // The bytes the plug-in itself writes (its IComponent state, inside the host's own wrapping
+    // of getState), and a restore of any bytes through IComponent::setState, as a host restores
+    // a song it saved.
+    juce::MemoryBlock getComponentState();
+    void setComponentState (const juce::MemoryBlock& componentState);
+
     // Re-prepares at a new rate / block size (as a host does when its settings change).
     void prepare (double sampleRate, int blockSize);
     void release();

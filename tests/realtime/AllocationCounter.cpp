@@ -23,6 +23,7 @@ namespace
     std::atomic<long> allocationCount { 0 };
     std::atomic<long> releaseCount { 0 };
 
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__) // as allocation_counter::available
     inline void allocated() noexcept
     {
         if (countingThisThread)
@@ -50,6 +51,7 @@ namespace
             return p;
         throw std::bad_alloc();
     }
+#endif
 }
 
 namespace allocation_counter
@@ -60,6 +62,7 @@ namespace allocation_counter
     long releases() noexcept { return releaseCount.load(); }
 }
 
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__) // as allocation_counter::available
 extern "C"
 {
     void* malloc (size_t size) noexcept { allocated(); return __libc_malloc (size); }
@@ -97,3 +100,4 @@ void operator delete (void* p, size_t, std::align_val_t) noexcept { released (p)
 void operator delete[] (void* p, size_t, std::align_val_t) noexcept { released (p); __libc_free (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { released (p); __libc_free (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { released (p); __libc_free (p); }
+#endif

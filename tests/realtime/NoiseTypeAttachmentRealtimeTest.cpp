@@ -11,6 +11,9 @@
 // and the selector takes the newest value on the message thread.
 TEST (RealtimeSafety, NoiseSelectorFollowsALearnedControllerWithoutAllocating)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     PlainSynthAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     auto* typenoise = processor.parameterState.getParameter ("typenoise");

@@ -22,6 +22,9 @@ namespace
 
 TEST (RealtimeSafety, TheCounterSeesAllocationsOnTheCountedThreadOnly)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     const long before = allocation_counter::allocations();
     std::vector<int> uncounted (100);
 
@@ -124,6 +127,9 @@ namespace
 
 TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     PlainSynthAudioProcessor p;
     // Fewer voices than notes: stealing is part of the test.
     for (auto* v : chaintest::addVoices (p, 3))
@@ -137,6 +143,9 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingAfterTheFirstBlock)
 
 TEST (RealtimeSafety, TheSingingVoicesAllocateNothing)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     PlainSynthAudioProcessor p;
     ASSERT_NE (dynamic_cast<SynthVoice*> (p.synth.getVoice (0)), nullptr);
     p.prepareToPlay (44100.0, 256);
@@ -154,6 +163,9 @@ TEST (RealtimeSafety, TheSingingVoicesAllocateNothing)
 
 TEST (RealtimeSafety, OnScreenKeyboardNotesMergeWithoutAllocatingOnTheAudioThread)
 {
+    if (! allocation_counter::available)
+        GTEST_SKIP() << allocation_counter::unavailableReason;
+
     PlainSynthAudioProcessor p;
     chaintest::addVoices (p, 4);
     p.prepareToPlay (44100.0, 512);

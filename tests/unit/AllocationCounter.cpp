@@ -9,7 +9,7 @@ thread_local long allocationsOnThisThread = 0;
 
 // The test binary's own allocator entry points: they count, then hand over to glibc.
 // Sanitizer builds bring their own allocator, which must stay in charge there.
-#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__) // as AllocationCounter::available
 extern "C"
 {
 void* __libc_malloc (size_t);

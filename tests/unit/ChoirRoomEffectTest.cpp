@@ -204,6 +204,9 @@ TEST (ChoirRoomEffect, WetMixZeroIsTheAllPassedDryOnly)
 
 TEST (ChoirRoomEffect, ProcessingDoesNotAllocate)
 {
+    if (! AllocationCounter::available)
+        GTEST_SKIP() << AllocationCounter::unavailableReason;
+
     ChoirRoomEffect choir;
     choir.prepare (48000.0, 512);
     juce::AudioBuffer<float> buffer (2, 512);

@@ -298,6 +298,9 @@ TEST (DelayChorusReverbFx, MixZeroPassesTheMonoSumAndFreezesTheEchoes)
 
 TEST (DelayChorusReverbFx, ProcessingDoesNotAllocate)
 {
+    if (! AllocationCounter::available)
+        GTEST_SKIP() << AllocationCounter::unavailableReason;
+
     DelayChorusReverbFx fx;
     fx.prepare (48000.0f);
     juce::AudioBuffer<float> buffer (2, 512);

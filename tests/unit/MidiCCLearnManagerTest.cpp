@@ -36,7 +36,7 @@ namespace
     {
         juce::MemoryBlock data;
         f.loadFileAsData (data);
-        return data.toString().toStdString();
+        return std::string (static_cast<const char*> (data.getData()), data.getSize()); // the bytes, whatever they are
     }
 
     void processBlockWith (PlainSynthAudioProcessor& proc, juce::MidiBuffer midi)
@@ -341,42 +341,45 @@ TEST_F (MidiCCMapFile, ElementsOutOfRangeAreClampedOrSkipped)
 
 TEST_F (MidiCCMapFile, RootTagIsComparedWithoutCase)
 {
-    const std::string emptyMap = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap/>\r\n";
-
-    for (auto [root, bound] : { std::pair { "midiccmap", true }, { "ControllerMap", false } })
-    {
-        writeMapFile (juce::String ("<") + root + "><Binding cc=\"1\" paramID=\"ps1\"/></" + root + ">");
-        PlainSynthAudioProcessor proc;
-        EXPECT_EQ (boundRows (proc.ccLearnManager).size(), bound ? 1u : 0u) << root;
-
-        proc.ccLearnManager.timerCallback();
-        if (! bound)
-        {
-            EXPECT_EQ (fileBytes (file), emptyMap) << "another root is replaced by an empty map";
-        }
-    }
+    writeMapFile ("<midiccmap><Binding cc=\"1\" paramID=\"ps1\"/></midiccmap>");
+    PlainSynthAudioProcessor proc;
+    EXPECT_EQ (boundRows (proc.ccLearnManager), (std::vector<Row> { { 1, "ps1", 0.0f, 1.0f } }));
 }
 
-TEST_F (MidiCCMapFile, UnparsableFileIsLeftUntouched)
+// A file that is no map of ours (a typo, another program's file, a damaged disk) binds nothing
+// and is never written over: not at a timer tick, not after a change, not by the destructor.
+TEST_F (MidiCCMapFile, FilesThatAreNotMapsOfOursAreLeftUntouched)
 {
-    const juce::String typo = "<MIDICCMap>\n  <Binding cc=\"7\" paramID=\"ps1\"\n</MIDICCMap>\n";
-    writeMapFile (typo);
+    const std::string binding = "<Binding cc=\"7\" paramID=\"ps1\"/>";
+    const std::vector<std::pair<const char*, std::string>> cases {
+        { "unparsable", "<MIDICCMap>\n  <Binding cc=\"7\" paramID=\"ps1\"\n</MIDICCMap>\n" },
+        { "another root element", "<ControllerMap>" + binding + "</ControllerMap>" },
+        { "nested 100000 deep", "<MIDICCMap>" + binding + juce::String::repeatedString ("<a>", 100000).toStdString()
+                                    + juce::String::repeatedString ("</a>", 100000).toStdString() + "</MIDICCMap>" },
+        { "not UTF-8", "<MIDICCMap>" + binding + "<!-- \xc0\xaf --></MIDICCMap>" },
+        { "over 1 MiB", "<MIDICCMap>" + binding + "<!--" + std::string (1024 * 1024, ' ') + "--></MIDICCMap>" },
+    };
 
+    for (const auto& [label, text] : cases)
     {
-        PlainSynthAudioProcessor proc;
-        EXPECT_TRUE (boundRows (proc.ccLearnManager).empty());
-        EXPECT_FALSE (proc.ccLearnManager.bindingsChanged.load());
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size())) << label;
+        {
+            PlainSynthAudioProcessor proc;
+            EXPECT_TRUE (boundRows (proc.ccLearnManager).empty()) << label;
+            EXPECT_FALSE (proc.ccLearnManager.bindingsChanged.load()) << label;
 
-        // Learning still works in memory; only the file is protected.
-        proc.ccLearnManager.learnTarget = proc.parameterState.getParameter ("ps1");
-        processBlockWith (proc, controllerBlock ({ { 1, 7, 1 }, { 1, 7, 127 } }));
-        EXPECT_FLOAT_EQ (proc.parameterState.getParameter ("ps1")->getValue(), 1.0f);
+            // Learning still works in memory; only the file is protected.
+            proc.ccLearnManager.learnTarget = proc.parameterState.getParameter ("ps1");
+            processBlockWith (proc, controllerBlock ({ { 1, 7, 1 }, { 1, 7, 127 } }));
+            EXPECT_FLOAT_EQ (proc.parameterState.getParameter ("ps1")->getValue(), 1.0f) << label;
 
-        proc.ccLearnManager.timerCallback();
-        EXPECT_EQ (fileBytes (file), typo.toStdString());
-        proc.ccLearnManager.bindParameter (proc.parameterState.getParameter ("pe1"), 8);
+            proc.ccLearnManager.timerCallback();
+            EXPECT_EQ (fileBytes (file), text) << label;
+            proc.ccLearnManager.bindParameter (proc.parameterState.getParameter ("pe1"), 8);
+        }
+        EXPECT_EQ (fileBytes (file), text) << label << ": not even the destructor writes";
     }
-    EXPECT_EQ (fileBytes (file), typo.toStdString()) << "not even the destructor writes";
 
     // A zero-byte file holds nothing to protect: it is treated as missing.
     writeMapFile ({});
@@ -386,6 +389,19 @@ TEST_F (MidiCCMapFile, UnparsableFileIsLeftUntouched)
         proc.ccLearnManager.timerCallback();
     }
     EXPECT_NE (fileBytes (file).find ("<Binding cc=\"8\" paramID=\"pe1\""), std::string::npos);
+}
+
+// "nan" or "inf" for a range end counts as missing (0 and 1); huge finite ends are clamped.
+TEST_F (MidiCCMapFile, NonFiniteRangeEndsTakeTheirDefaults)
+{
+    writeMapFile ("<MIDICCMap>"
+                  "<Binding cc=\"1\" paramID=\"ps1\" min=\"nan\" max=\"-inf\"/>"
+                  "<Binding cc=\"2\" paramID=\"pe1\" min=\"inf\" max=\"NaN\"/>"
+                  "<Binding cc=\"3\" paramID=\"pt1\" min=\"1e308\" max=\"-1e308\"/>"
+                  "</MIDICCMap>");
+    PlainSynthAudioProcessor proc;
+    EXPECT_EQ (boundRows (proc.ccLearnManager),
+               (std::vector<Row> { { 1, "ps1", 0.0f, 1.0f }, { 2, "pe1", 0.0f, 1.0f }, { 3, "pt1", 1.0f, 0.0f } }));
 }
 
 // The audio thread learns and maps while the message thread edits and reads the slots as the

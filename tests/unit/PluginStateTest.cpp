@@ -1,5 +1,6 @@
 #include "tests/unit/PresetFixture.h"
 
+#include <cmath>
 #include <cstring>
 
 using quillmoor::PresetManager;
@@ -156,7 +157,7 @@ TEST_F (PluginState, PartialBlockSetsTheRestToDefaults)
         EXPECT_FLOAT_EQ (processor->paramValues[(size_t) r]->load(), expected) << paramDefinitions[(size_t) r].id;
     }
     EXPECT_EQ (state().state.getType().toString(), "Brenvale");
-    EXPECT_TRUE (state().state.getChildWithName ("EXTRA").isValid());
+    EXPECT_FALSE (state().state.getChildWithName ("EXTRA").isValid());
     EXPECT_EQ (processor->presetManager.currentName, "Half");
 
     // The next save writes the state under its own type.
@@ -216,4 +217,123 @@ TEST_F (PluginState, StartupWithoutThePresetKeepsDefaults)
     EXPECT_EQ (p.presetManager.loadCounter.load(), 0u);
     EXPECT_EQ (p.presetManager.getCurrentPreset(), nullptr);
     EXPECT_EQ (p.presetManager.getListedCount(), 1u);
+}
+
+// A restored block keeps what the state needs and nothing else of its sender: foreign children
+// and attributes would be written into every later save.
+TEST_F (PluginState, RestoreLeavesForeignContentBehind)
+{
+    const auto block = blockFor ("<Brenvale stray=\"1\">"
+                                 "<PROGRAM NAME=\"Kept\" TYPE=\"Lead\" AUTHOR=\"Me\" COLOUR=\"red\"><inside/></PROGRAM>"
+                                 "<PARAM id=\"voices\" value=\"3\" unit=\"n\"/>"
+                                 "<PARAM id=\"voices\" value=\"5\"/>"     // the parameter state reads the last
+                                 "<PARAM id=\"nosuch\" value=\"1\"/><PARAM value=\"2\"/>"
+                                 "<program NAME=\"lower case\"/><PROGRAM NAME=\"Second\"/>"
+                                 "<BLOB data=\"" + juce::String::repeatedString ("x", 200000) + "\"/>"
+                                 "<NOTES TEXT=\"n\" more=\"m\"/><NOTES TEXT=\"second\"/>"
+                                 "<PARAM id=\"pw1\" value=\"0.25\"/></Brenvale>");
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 5.0f);
+    EXPECT_FLOAT_EQ (plainValue ("pw1"), 0.25f);
+    EXPECT_EQ (processor->presetManager.getSnapshot().info.name, "Kept");
+    EXPECT_EQ (processor->presetManager.getSnapshot().info.notes, "n");
+
+    const auto& tree = state().state;
+    EXPECT_EQ (tree.getNumProperties(), 0);
+    ASSERT_EQ (tree.getNumChildren(), numParams + 2);
+    juce::StringArray types;
+    for (const auto& child : tree)
+        types.addIfNotAlreadyThere (child.getType().toString());
+    EXPECT_EQ (types, juce::StringArray ({ "PROGRAM", "PARAM", "NOTES" }));
+
+    const auto program = tree.getChildWithName ("PROGRAM");
+    EXPECT_EQ (program.getNumProperties(), 3);
+    EXPECT_EQ (program.getNumChildren(), 0);
+    EXPECT_EQ (tree.getChildWithName ("NOTES").getNumProperties(), 1);
+    EXPECT_EQ (tree.getChildWithProperty ("id", "voices").getNumProperties(), 2);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    EXPECT_LT (saved.getSize(), 8000u);
+}
+
+// Values that the parameter state would read as no finite float take the parameter's default;
+// readable numbers, also odd ones, are read as before.
+TEST_F (PluginState, NonFiniteValuesRestoreAsDefaults)
+{
+    struct Case { const char* id; const char* text; bool isDefault; };
+    const std::vector<Case> cases {
+        { "voices", "nan", true }, { "pw1", "NaN", true }, { "midhz", "inf", true }, { "mideq", "-inf", true },
+        { "ps1", "1e308", true }, { "pe1", "-3.5e38", true }, { "pt1", " nan", true },
+        { "rf1", "0.3", false }, { "pl1", "abc", false }, { "md1", "1e30", false },
+    };
+
+    juce::String text = "<Brenvale>";
+    for (const auto& c : cases)
+    {
+        // Away from the default first, so a default is the restore's doing.
+        auto* parameter = state().getParameter (c.id);
+        setPlainValue (c.id, parameter->convertFrom0to1 (parameter->getDefaultValue() > 0.5f ? 0.1f : 0.9f));
+        text << "<PARAM id=\"" << c.id << "\" value=\"" << c.text << "\"/>";
+    }
+    const auto block = blockFor (text + "</Brenvale>");
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = state().getParameter (c.id);
+        const float expected = c.isDefault ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                                           : parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) juce::String (c.text).getDoubleValue()));
+        EXPECT_FLOAT_EQ (plainValue (c.id), expected) << c.id << " = " << c.text;
+    }
+    for (int r = 0; r < numParams; ++r)
+        EXPECT_TRUE (std::isfinite (processor->paramValues[(size_t) r]->load())) << paramDefinitions[(size_t) r].id;
+
+    // The next save writes numbers only.
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    const auto savedText = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
+    EXPECT_FALSE (savedText.containsIgnoreCase ("nan") || savedText.containsIgnoreCase ("inf")) << savedText;
+}
+
+// Text the XML guard refuses is ignored like text that is not XML; text it takes is restored.
+TEST_F (PluginState, TextTheGuardRefusesChangesNothing)
+{
+    setPlainValue ("voices", 9.0f);
+    const auto before = allValues (*processor);
+    const juce::String good = "<Brenvale><PARAM id=\"voices\" value=\"3\"/></Brenvale>";
+
+    auto rawBlock = [] (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto le = juce::ByteOrder::swapIfBigEndian ((uint32_t) text.size());
+        block.append (&le, 4);
+        block.append (text.data(), text.size());
+        block.append ("", 1);
+        return block;
+    };
+    const std::string inner = "<PARAM id=\"voices\" value=\"3\"/>";
+    const std::string deep = std::string ("<Brenvale>") + inner + juce::String::repeatedString ("<a>", 100000).toStdString()
+                           + juce::String::repeatedString ("</a>", 100000).toStdString() + "</Brenvale>";
+
+    struct Case { const char* label; juce::MemoryBlock block; };
+    const std::vector<Case> cases {
+        { "nested 100000 deep", rawBlock (deep) },
+        { "ends inside a UTF-8 sequence", rawBlock ("<Brenvale>" + inner + "<x a=\"\xf0") },
+        { "overlong UTF-8", rawBlock ("<Brenvale>" + inner + "<x a=\"\xc0\xbc\"/></Brenvale>") },
+        { "document type", rawBlock ("<!DOCTYPE b [<!ENTITY e \"&e;&e;\">]><Brenvale>" + inner + "<x a=\"&e;\"/></Brenvale>") },
+        { "over 1 MiB", rawBlock ("<Brenvale>" + inner + "<x a=\"" + std::string (1024 * 1024, 'y') + "\"/></Brenvale>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (allValues (*processor), before) << c.label;
+    }
+
+    const auto accepted = blockFor (good);
+    processor->setStateInformation (accepted.getData(), (int) accepted.getSize());
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 3.0f);
 }

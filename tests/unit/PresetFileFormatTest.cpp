@@ -1,6 +1,7 @@
 #include "tests/unit/PresetFixture.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,6 +50,11 @@ TEST_F (PresetFileFormat, RepairOfReadDocuments)
         { "PROGRAM without NAME", "<Brenvale><PROGRAM TYPE=\"Choir\"/></Brenvale>", "[init] (3)", "Choir", {} },
         { "value that is no number stays", "<Brenvale><PROGRAM NAME=\"Odd\"/><PARAM id=\"pe1\" value=\"loud\"/></Brenvale>",
           "Odd", "", { { "pe1", "loud" } } },
+        // The parameter state would read these as no finite float: the default, as "%.10g".
+        { "values that are not finite", "<Brenvale><PROGRAM NAME=\"Inf\"/><PARAM id=\"ps1\" value=\"nan\"/>"
+                                         "<PARAM id=\"pe1\" value=\"-inf\"/><PARAM id=\"voices\" value=\"1e308\"/>"
+                                         "<PARAM id=\"pt1\" value=\"3.5e38\"/><PARAM id=\"pw1\" value=\"1e38\"/></Brenvale>",
+          "Inf", "", { { "ps1", "0.5" }, { "pe1", "0.5" }, { "voices", "4" }, { "pt1", "0" }, { "pw1", "1e38" } } },
     };
 
     for (size_t i = 0; i < cases.size(); ++i)
@@ -109,6 +115,23 @@ TEST_F (PresetFileFormat, RepairOfReadDocuments)
 
     // The repair happens in memory only.
     EXPECT_EQ (user.getChildFile ("case0.xml").loadFileAsString(), "<Anything/>");
+}
+
+// The parameter state reads a "value" from any child whose "id" names a parameter, so a
+// non-finite value is replaced wherever it sits, and a loaded preset never sets one.
+TEST_F (PresetFileFormat, NonFiniteValuesOutsidePARAMAreRepairedToo)
+{
+    write (user, "odd.xml", "<Brenvale><PROGRAM NAME=\"Odd\"/><PARAM id=\"rf1\" value=\"0.75\"/>"
+                            "<Other id=\"rf1\" value=\"nan\"/><Other id=\"nosuch\" value=\"nan\"/></Brenvale>");
+    auto manager = makeManager();
+    manager->selectPresetByName ("Odd");
+
+    const auto* other = manager->getCurrentPreset()->xml.getChildByAttribute ("id", "rf1")->getNextElementWithTagName ("Other");
+    ASSERT_NE (other, nullptr);
+    EXPECT_EQ (other->getStringAttribute ("value"), "0");
+    EXPECT_EQ (other->getNextElementWithTagName ("Other")->getStringAttribute ("value"), "nan");
+    for (int r = 0; r < numParams; ++r)
+        EXPECT_TRUE (std::isfinite (processor->paramValues[(size_t) r]->load())) << paramDefinitions[(size_t) r].id;
 }
 
 TEST_F (PresetFileFormat, ReadingTextsFromAState)

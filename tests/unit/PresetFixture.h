@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 // A clean user preset folder, a factory folder of the test's own and a processor whose
 // parameter state the managers under test work on. The processor is made while both
@@ -108,15 +109,16 @@ protected:
     }
 #endif
 
-    // Every file below `folder` with its bytes, to show that nothing was rewritten.
-    static std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+    // Every file below `folder` with its bytes, to show that nothing was rewritten. (Held as
+    // std::string: copying or comparing an empty juce::MemoryBlock hands null to memcpy/memcmp.)
+    static std::map<juce::String, std::string> contentsOf (const juce::File& folder)
     {
-        std::map<juce::String, juce::MemoryBlock> result;
+        std::map<juce::String, std::string> result;
         for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
         {
             juce::MemoryBlock bytes;
             f.loadFileAsData (bytes);
-            result[f.getFullPathName()] = bytes;
+            result[f.getFullPathName()] = std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
         }
         return result;
     }

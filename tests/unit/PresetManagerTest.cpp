@@ -387,12 +387,27 @@ TEST_F (PresetLibrary, CorruptFilesAreSkipped)
         juce::String notes = juce::String::repeatedString ("x", 5 * 1024 * 1024);
         write (user, "huge.xml", presetText ("Huge", "", "", {}, notes));
     }
+    // Closing tags in a comment used to pay for the nesting after them.
+    write (user, "offset.xml", "<Brenvale><!--" + juce::String::repeatedString ("</a>", 200000) + "-->"
+                                   + presetText ("Offset").fromFirstOccurrenceOf ("<Brenvale>", false, false).upToLastOccurrenceOf ("</Brenvale>", false, false)
+                                   + juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)
+                                   + "</Brenvale>");
+    {
+        auto badBytes = presetText ("BadBytes").toStdString();
+        badBytes.insert (badBytes.find ("BadBytes") + 3, "\xc0\xaf");
+        user.getChildFile ("bytes.xml").replaceWithData (badBytes.data(), badBytes.size());
+    }
+    {
+        // A hand edit saved as UTF-16 is a preset like any other.
+        const auto wide = user.getChildFile ("wide.xml");
+        wide.replaceWithText (presetText ("Wide"), true, true, nullptr);
+    }
     write (factory, "fine.xml", presetText ("Fine"));
     write (factory, "bad.xml", "<Brenvale><PROGRAM");
     const auto before = contentsOf (user);
 
     auto manager = makeManager();
-    EXPECT_EQ (names (*manager), juce::StringArray ({ "Fine", "Good" }));
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "Fine", "Good", "Wide" }));
     EXPECT_EQ (contentsOf (user), before);
 }
 

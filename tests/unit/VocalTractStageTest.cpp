@@ -618,6 +618,9 @@ TEST_F (VocalTractStage, RecoversFromNonFiniteInput)
 
 TEST_F (VocalTractStage, RunsWithoutAllocating)
 {
+    if (! AllocationCounter::available)
+        GTEST_SKIP() << AllocationCounter::unavailableReason;
+
     set ("chaoson", 1.0f);
     set ("chaosx", 0.5f);
     set ("modeconstrs", 5.0f);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace quillmoor
+{
+// The one way in for XML that comes from outside the plug-in: host state blocks, preset files,
+// the controller map and the settings file. JUCE's reader trusts its input: it recurses once per
+// nested element, steps past the end of text that is not valid UTF-8 and expands entities that a
+// document type declaration defines (into elements, or from other files). So the bytes are
+// checked before the reader sees them: a size cap, strict UTF-8, and plain XML (elements,
+// quoted attributes, comments, CDATA, the predefined and numeric character references, a
+// declaration or other processing instructions before the root) scanned the way the reader
+// will read it, with a nesting limit. Anything else counts as unreadable.
+class XmlInputGuard
+{
+public:
+    // Generous caps: a state or a controller map is a few kilobytes, a preset a little more.
+    static constexpr size_t stateLimit = 1024 * 1024;
+    static constexpr size_t presetLimit = 4 * 1024 * 1024;
+    static constexpr size_t controllerMapLimit = 1024 * 1024;
+    static constexpr size_t settingsLimit = 1024 * 1024;
+
+    // Elements open at once; every document of ours nests two or three deep.
+    static constexpr int maxDepth = 64;
+
+    enum class Verdict
+    {
+        accepted,
+        tooLarge,
+        badEncoding, // not UTF-8 (or UTF-16 with a byte-order mark, for files)
+        tooDeep,
+        malformed    // not plain XML, or no document element
+    };
+
+    // Checks UTF-8 text; the text ends at its first zero byte or after numBytes.
+    static Verdict check (const char* text, size_t numBytes, size_t maxBytes) noexcept;
+
+    // The document element of text that passes the check; null when it fails or does not parse.
+    static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, size_t maxBytes);
+
+    // The same for a file in UTF-8 (with or without a byte-order mark) or UTF-16 with a
+    // byte-order mark; a file larger than maxBytes is not read at all.
+    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, size_t maxBytes);
+    static Verdict checkFile (const juce::File& file, size_t maxBytes);
+
+private:
+    static Verdict readFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& utf8);
+};
+} // namespace quillmoor

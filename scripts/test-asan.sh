@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds every test (unit, editor, real-time, end-to-end with the plug-in bundle) with
+# AddressSanitizer and UndefinedBehaviorSanitizer in ./build-asan and runs the whole ctest
+# suite. Leaks, memory errors and undefined behaviour fail the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-build-asan}"
+JOBS="${JOBS:-$(nproc)}"
+# -O1 keeps the instrumented build quick; float-cast-overflow is not part of "undefined" in GCC.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DBRENVALE_SANITIZE="address,undefined,float-cast-overflow" -DBRENVALE_BUILD_BENCH=OFF \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
+cmake --build "$BUILD_DIR" -j"$JOBS"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# Editor tests need a display; a virtual one is used when none is there.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
+else
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
+fi

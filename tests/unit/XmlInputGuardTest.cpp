@@ -1,0 +1,290 @@
+#include "engine/XmlInputGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using quillmoor::XmlInputGuard;
+using Verdict = XmlInputGuard::Verdict;
+
+namespace
+{
+constexpr size_t noCap = 1u << 30;
+
+Verdict check (const std::string& text, size_t cap = noCap)
+{
+    return XmlInputGuard::check (text.data(), text.size(), cap);
+}
+
+std::string repeated (const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string nested (int depth)
+{
+    return repeated ("<a>", depth) + repeated ("</a>", depth);
+}
+
+const char* name (Verdict v)
+{
+    switch (v)
+    {
+        case Verdict::accepted: return "accepted";
+        case Verdict::tooLarge: return "tooLarge";
+        case Verdict::badEncoding: return "badEncoding";
+        case Verdict::tooDeep: return "tooDeep";
+        case Verdict::malformed: return "malformed";
+    }
+    return "?";
+}
+
+// Elements open at once in a parsed document (text is no element the reader recurses into).
+int depthOf (const juce::XmlElement& e)
+{
+    int deepest = 0;
+    for (auto* child : e.getChildIterator())
+        if (! child->isTextElement())
+            deepest = std::max (deepest, depthOf (*child));
+    return deepest + 1;
+}
+
+struct Case
+{
+    const char* label;
+    std::string text;
+    Verdict expected;
+};
+
+void expectVerdicts (const std::vector<Case>& cases)
+{
+    for (const auto& c : cases)
+        EXPECT_STREQ (name (check (c.text)), name (c.expected)) << c.label;
+}
+}
+
+// What the plug-in's own writers produce, and the plain XML a hand edit keeps, is read, and read
+// exactly as JUCE reads it unguarded.
+TEST (XmlInputGuard, PlainDocumentsAreAcceptedAndParsedAsJuceParsesThem)
+{
+    const std::vector<std::string> documents {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Brenvale><PARAM id=\"ps1\" value=\"0.5\"/></Brenvale>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap>\r\n  <Binding cc=\"74\" paramID=\"pe1\" min=\"0.0\" max=\"1.0\"/>\r\n</MIDICCMap>\r\n",
+        "<Brenvale>\n  <PROGRAM NAME=\"A &quot;quoted&quot; &amp; &lt;odd&gt; name\" TYPE='Choir' AUTHOR=\"\"/>\n"
+        "  <NOTES TEXT=\"line&#10;next&#9;tab &#233;t&#xe9; &#128512; \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"/>\n</Brenvale>",
+        "<!-- made by hand --><?pi </root>?><root a=\"</root>\" b='<x>'><![CDATA[</root><y>]]><!--</root>-->text &amp; more"
+        "<child/></root> trailing text the reader never looks at",
+        "<a b = \"1\"\tc=\"2\"\n/>",
+        nested (XmlInputGuard::maxDepth),
+    };
+
+    for (const auto& text : documents)
+    {
+        ASSERT_STREQ (name (check (text)), "accepted") << text;
+        const auto guarded = XmlInputGuard::parse (text.data(), text.size(), noCap);
+        const auto plain = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (guarded, nullptr) << text;
+        ASSERT_NE (plain, nullptr) << text;
+        EXPECT_TRUE (guarded->isEquivalentTo (plain.get(), false)) << text;
+    }
+}
+
+// The faults the guard is there for, each in its smallest form.
+TEST (XmlInputGuard, NestingIsCountedAsTheReaderNests)
+{
+    const int deep = XmlInputGuard::maxDepth + 1;
+    const auto closers = repeated ("</a>", deep);
+
+    expectVerdicts ({
+        { "one level too deep", nested (deep), Verdict::tooDeep },
+        { "self-closing element at the limit", repeated ("<a>", deep - 2) + "<a/>" + repeated ("</a>", deep - 2), Verdict::accepted },
+        { "self-closing element beyond it", repeated ("<a>", deep - 1) + "<a/>" + repeated ("</a>", deep - 1), Verdict::tooDeep },
+        { "siblings are not nesting", "<r>" + repeated ("<a></a><b/>", 1000) + "</r>", Verdict::accepted },
+        // Closing tags where the reader does not see any must not pay for the nesting after them.
+        { "closing tags in a comment", "<r><!--" + closers + "-->" + nested (deep) + "</r>", Verdict::tooDeep },
+        { "closing tags in a comment before the root", "<!--" + closers + "-->" + nested (deep), Verdict::tooDeep },
+        { "closing tags in CDATA", "<r><![CDATA[" + closers + "]]>" + nested (deep) + "</r>", Verdict::tooDeep },
+        { "closing tags in a processing instruction", "<?p " + closers + "?>" + nested (deep), Verdict::tooDeep },
+        { "closing tags in a quoted value", "<r a=\"" + closers + "\" b='" + closers + "'>" + nested (deep) + "</r>", Verdict::tooDeep },
+        { "self-closing look-alike in a value", repeated ("<a x=\"/>\">", deep) + repeated ("</a>", deep), Verdict::tooDeep },
+    });
+}
+
+TEST (XmlInputGuard, OnlyPlainXmlIsAccepted)
+{
+    expectVerdicts ({
+        // Entities of a document type expand into elements the scan never sees, or read files.
+        { "document type", "<!DOCTYPE r [<!ENTITY e \"<a><a></a></a>\">]><r>&e;</r>", Verdict::malformed },
+        { "unknown entity", "<r a=\"&e;\"/>", Verdict::malformed },
+        // The reader would look for the ';' past the closing quote.
+        { "ampersand without reference", "<r a=\"x & y\"/>", Verdict::malformed },
+        { "reference without semicolon", "<r a=\"&amp\"/>", Verdict::malformed },
+        { "reference to character zero", "<r a=\"&#0;\"/>", Verdict::malformed },
+        { "reference to a surrogate", "<r a=\"&#xD800;\"/>", Verdict::malformed },
+        { "reference beyond Unicode", "<r a=\"&#x110000;\"/>", Verdict::malformed },
+        { "reference with too many digits", "<r a=\"&#00000065;\"/>", Verdict::malformed },
+        { "empty reference", "<r>&#;</r>", Verdict::malformed },
+        { "unquoted value", "<r a=1/>", Verdict::malformed },
+        { "attribute without value", "<r a/>", Verdict::malformed },
+        { "comment inside a tag", "<r <!-- x --> a=\"1\"/>", Verdict::malformed },
+        { "space after the bracket", "< r/>", Verdict::malformed },
+        { "text before the root", "x<r/>", Verdict::malformed },
+        { "close tag before the root", "</r><r/>", Verdict::malformed },
+        { "no element at all", "<?xml version=\"1.0\"?><!-- -->", Verdict::malformed },
+        { "empty text", "", Verdict::malformed },
+        { "root never closed", "<r><a></a>", Verdict::malformed },
+        { "tag never closed", "<r a=\"1\"", Verdict::malformed },
+        { "value never closed", "<r a=\"1/>", Verdict::malformed },
+        { "comment never closed", "<r><!-- </r>", Verdict::malformed },
+        { "CDATA never closed", "<r><![CDATA[ </r>", Verdict::malformed },
+        { "CDATA before the root", "<![CDATA[x]]><r/>", Verdict::malformed },
+        { "other declaration in content", "<r><!ELEMENT r ANY></r>", Verdict::malformed },
+        // Followed by text, the reader loops for ever on it.
+        { "processing instruction in content", "<r><?p?>x</r>", Verdict::malformed },
+        { "non-ASCII white space in a tag", "<r\xc2\xa0" "a=\"1\"/>", Verdict::malformed },
+    });
+}
+
+TEST (XmlInputGuard, TextMustBeStrictUtf8)
+{
+    expectVerdicts ({
+        { "lead byte at the very end", "<r a=\"\xf0", Verdict::badEncoding },
+        { "cut sequence inside a value", "<r a=\"\xe2\x82\"/>", Verdict::badEncoding },
+        { "overlong slash", "<r a=\"\xc0\xaf\"/>", Verdict::badEncoding },
+        { "overlong three-byte form", "<r a=\"\xe0\x80\xaf\"/>", Verdict::badEncoding },
+        { "encoded surrogate", "<r a=\"\xed\xa0\x80\"/>", Verdict::badEncoding },
+        { "beyond U+10FFFF", "<r a=\"\xf4\x90\x80\x80\"/>", Verdict::badEncoding },
+        { "lone continuation byte", "<r>\x80</r>", Verdict::badEncoding },
+        { "byte 0xff", "<r>\xff</r>", Verdict::badEncoding },
+        { "bad byte after the root", "<r/>\xff", Verdict::badEncoding },
+        { "largest code point", "<r a=\"\xf4\x8f\xbf\xbf\"/>", Verdict::accepted },
+    });
+
+    // The text ends at its first zero byte, as a C string does.
+    const std::string withZero ("<r/>\0\xff\xfe", 7);
+    EXPECT_EQ (check (withZero), Verdict::accepted);
+    EXPECT_EQ (check (std::string ("\0<r/>", 5)), Verdict::malformed);
+}
+
+TEST (XmlInputGuard, SizeCapCountsTheTextUpToItsEnd)
+{
+    const std::string text = "<r>" + std::string (93, ' ') + "</r>"; // 100 bytes
+    EXPECT_EQ (check (text, 100), Verdict::accepted);
+    EXPECT_EQ (check (text, 99), Verdict::tooLarge);
+    EXPECT_EQ (XmlInputGuard::parse (text.data(), text.size(), 99), nullptr);
+
+    const std::string padded = text + std::string (1, '\0') + std::string (1000, 'x');
+    EXPECT_EQ (check (padded, 100), Verdict::accepted);
+}
+
+// Preset and map files: UTF-8 with or without a byte-order mark, UTF-16 with one (as editors
+// save them); anything else, or anything too large, is not read.
+TEST (XmlInputGuard, FilesInTheEncodingsEditorsWrite)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("xml-guard-files");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+
+    auto fileWith = [&] (const char* fileName, const std::string& bytes)
+    {
+        const auto file = folder.getChildFile (fileName);
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    };
+
+    auto utf16 = [] (const std::u16string& text, bool bigEndian)
+    {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (auto unit : text)
+        {
+            const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        }
+        return bytes;
+    };
+
+    const std::u16string document = u"<r a=\"\u00e9\U0001F600\"/>";
+    std::u16string deep16;
+    for (int i = 0; i <= XmlInputGuard::maxDepth; ++i)
+        deep16 = u"<a>" + deep16 + u"</a>";
+
+    struct FileCase { const char* label; juce::File file; Verdict expected; };
+    const std::vector<FileCase> cases {
+        { "UTF-8", fileWith ("plain.xml", "<r a=\"\xc3\xa9\xf0\x9f\x98\x80\"/>"), Verdict::accepted },
+        { "UTF-8 with mark", fileWith ("marked.xml", "\xef\xbb\xbf<r a=\"\xc3\xa9\xf0\x9f\x98\x80\"/>"), Verdict::accepted },
+        { "UTF-16 little-endian", fileWith ("le.xml", utf16 (document, false)), Verdict::accepted },
+        { "UTF-16 big-endian", fileWith ("be.xml", utf16 (document, true)), Verdict::accepted },
+        { "UTF-16 unpaired surrogate", fileWith ("lone.xml", utf16 (u"<r a=\"\xd800\"/>", false)), Verdict::badEncoding },
+        { "UTF-16 odd length", fileWith ("odd.xml", utf16 (u"<r/>", false) + "x"), Verdict::badEncoding },
+        { "UTF-16 nested too deep", fileWith ("deep16.xml", utf16 (deep16, false)), Verdict::tooDeep },
+        { "too large", fileWith ("large.xml", "<r>" + std::string (2000, ' ') + "</r>"), Verdict::tooLarge },
+        { "empty", fileWith ("empty.xml", ""), Verdict::malformed },
+        { "missing", folder.getChildFile ("missing.xml"), Verdict::malformed },
+        { "a folder", folder, Verdict::malformed },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_STREQ (name (XmlInputGuard::checkFile (c.file, 1000)), name (c.expected)) << c.label;
+        const auto parsed = XmlInputGuard::parse (c.file, 1000);
+        EXPECT_EQ (parsed != nullptr, c.expected == Verdict::accepted) << c.label;
+        if (parsed != nullptr)
+        {
+            EXPECT_EQ (parsed->getStringAttribute ("a"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xf0\x9f\x98\x80"))) << c.label;
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+// Random documents built from the pieces where a scan and the reader could disagree: whatever
+// the guard accepts, JUCE's reader parses no deeper than the limit. (A disagreement would let a
+// deep file through to the reader's recursion.)
+TEST (XmlInputGuard, NothingAcceptedNestsDeeperInTheReader)
+{
+    // Mostly pieces that keep a document readable, with closing and opening tags hidden in
+    // places the reader skips; now and then a piece that can break it.
+    const std::vector<std::string> plain {
+        "<a>", "<a>", "<a>", "<a>", "<a>", "</a>", "</a>", "<a/>", "<a b=\"</a>\">", "<a b='<a>'>", "<a b=\"/>\">",
+        "<!--</a>-->", "<!--<a>-->", "<![CDATA[</a>]]>", "<![CDATA[<a>]]>", "&amp;", "&#60;", "x", " ", "<a b=\"&#60;/a>\"/>",
+    };
+    const std::vector<std::string> breaking {
+        "<", "</", "&", ";", "\"", "'", ">", "/>", "<?", "?>", "-->", "]]>", "<!--", "<![CDATA[", "=", "<a b=\"", "<a b='",
+    };
+
+    juce::Random random (20240611);
+    int accepted = 0, acceptedDeep = 0;
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        std::string text = "<r>";
+        const int length = 20 + random.nextInt (200);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto& pieces = random.nextInt (20) == 0 ? breaking : plain;
+            text += pieces[(size_t) random.nextInt ((int) pieces.size())];
+        }
+        text += repeated ("</a>", random.nextInt (120)) + "</r>";
+
+        if (check (text) != Verdict::accepted)
+            continue;
+
+        ++accepted;
+        const auto parsed = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        if (parsed == nullptr)
+            continue;
+
+        const int depth = depthOf (*parsed);
+        acceptedDeep += depth > 32 ? 1 : 0;
+        ASSERT_LE (depth, XmlInputGuard::maxDepth) << text;
+    }
+
+    // The generator reaches the cases that matter.
+    EXPECT_GT (accepted, 1000);
+    EXPECT_GT (acceptedDeep, 100);
+}
