@@ -1,4 +1,5 @@
 #include "editor/GlobalSettings.h"
+#include "engine/XmlInputGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,7 +42,7 @@ juce::File GlobalSettings::getFile() const
 
 std::unique_ptr<juce::XmlElement> GlobalSettings::readXml (const juce::File& file)
 {
-    return juce::XmlDocument::parse (file);
+    return quillmoor::XmlInputGuard::parse (file, quillmoor::XmlInputGuard::settingsLimit);
 }
 
 int32_t GlobalSettings::parseLeadingInt (const juce::String& text) noexcept

@@ -37,7 +37,7 @@ struct GlobalSettings
     // Shows the failure message; tests replace it.
     static std::function<void()> reportSaveFailure;
 
-    // The one place the file is parsed, so outside-input checks can be added here alone.
+    // The file is outside input: size, encoding and nesting are checked before it is parsed.
     static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 
     // Leading white space, optional sign, then decimal digits up to the first other

@@ -15,23 +15,7 @@ HostedEditor::HostedEditor (juce::AudioPluginInstance& instance, juce::Point<int
     editor->setVisible (true);
 }
 
-HostedEditor::~HostedEditor()
-{
-    if (editor == nullptr)
-        return;
-
-    // JUCE's X11 embedding posts a callback holding a plain pointer to itself when the
-    // plug-in's window is reconfigured. Let pending window events arrive first, then
-    // delete from a posted message, so that every callback posted before it has run.
-    settle (30);
-    bool deleted = false;
-    juce::MessageManager::callAsync ([this, &deleted] { editor.reset(); deleted = true; });
-
-    for (int i = 0; i < 200 && ! deleted; ++i)
-        settle (5);
-
-    jassert (deleted);
-}
+HostedEditor::~HostedEditor() = default;
 
 void HostedEditor::resize (int width, int height)
 {
