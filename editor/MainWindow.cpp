@@ -40,6 +40,8 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     defaultLookAndFeel = std::make_unique<quillmoor::PellicorLookAndFeel_V2>();
     defaultLookAndFeel->installColourScheme (quillmoor::lightColourScheme);
     setLookAndFeel (defaultLookAndFeel.get());
+    // The lines and the fade slider take the scheme's text colour until a switch sets it.
+    separatorColour = quillmoor::lightColourScheme.colours.getUIColour (juce::LookAndFeel_V4::ColourScheme::defaultText);
 
     font12 = juce::Font (windowTypeface).withHeight (12.0f);
     font14 = juce::Font (windowTypeface).withHeight (14.0f);

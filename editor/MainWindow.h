@@ -71,6 +71,7 @@ public:
         LearnAttachmentPlaceholder (juce::Slider& k, juce::RangedAudioParameter* p);
         ~LearnAttachmentPlaceholder() override;
         bool isTimerRunning() const noexcept { return false; } // never waits for a controller
+        juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
         juce::WeakReference<juce::Component> knob;
         juce::RangedAudioParameter* parameter;
     };

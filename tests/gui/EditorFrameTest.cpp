@@ -1,6 +1,7 @@
 // The editor frame: size policy, the settings file across openings, and two instances
 // with their editors open at once.
 #include "tests/gui/EditorTestKit.h"
+#include "tests/gui/LookAndFeelTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,7 @@ TEST_F (EditorFrame, TwoEditorsKeepTheirOwnLookWhenOneCloses)
             ASSERT_EQ (before.getPixelAt (x, y).getARGB(), after.getPixelAt (x, y).getARGB()) << x << "," << y;
 
     // Menus opened from the remaining window follow its look.
+    lafkit::tolerateXErrors();
     b->addToDesktop (0);
     b->setVisible (true);
     // Looked at at once: without a window manager the menu may close on its next tick.

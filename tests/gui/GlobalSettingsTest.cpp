@@ -1,6 +1,7 @@
 // The settings file: read rules, the bytes written and failure handling.
 #include "editor/GlobalSettings.h"
 #include "tests/gui/EditorTestKit.h"
+#include "tests/gui/LookAndFeelTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,7 @@ TEST_F (SettingsFile, FailedWritesAreReportedAndKeepTheFields)
 
 TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
 {
+    lafkit::tolerateXErrors(); // the box is a window of its own
     GlobalSettings::reportSaveFailure = savedReporter;
     settings.folder = {};
     EXPECT_FALSE (settings.save());

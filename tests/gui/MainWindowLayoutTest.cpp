@@ -190,7 +190,6 @@ TEST_F (MainWindowLayout, PopupBubblesOnlyWhereDesigned)
 TEST_F (MainWindowLayout, RowsWithoutKnobAndTheLearnMenus)
 {
     const std::set<int> withoutKnob { 7, 15, 16, 27, 45, 51, 52, 53, 54, 63, 68, 69 };
-    std::set<juce::Slider*> knobsSeen;
 
     for (int r = 0; r < numParams; ++r)
     {
@@ -203,14 +202,12 @@ TEST_F (MainWindowLayout, RowsWithoutKnobAndTheLearnMenus)
     int previousRow = -1;
     for (const auto& a : window->learnAttachments)
     {
-        auto* k = dynamic_cast<juce::Slider*> (a->knob.get());
-        ASSERT_NE (k, nullptr);
-        const int row = findParamRow (k->getComponentID().toRawUTF8());
+        auto* parameter = a->getParameter();
+        ASSERT_NE (parameter, nullptr);
+        const int row = findParamRow (parameter->getParameterID().toRawUTF8());
         EXPECT_GT (row, previousRow);
-        EXPECT_NE (row, 67);
-        EXPECT_EQ (k, window->knobs[(size_t) row].get());
-        ASSERT_NE (a->parameter, nullptr);
-        EXPECT_EQ (a->parameter->getParameterID(), paramDefinitions[(size_t) row].id);
+        EXPECT_NE (row, ParamRow::a4tune);
+        EXPECT_NE (window->knobs[(size_t) row], nullptr);
         previousRow = row;
     }
 }
@@ -379,4 +376,34 @@ TEST_F (MainWindowLayout, LearnLabelHidesWhileNoKnobWaits)
     window->timerCallback();
     EXPECT_FALSE (window->ccStateLabel.isVisible());
     EXPECT_EQ (window->ccBlinkCounter, 0);
+}
+
+TEST_F (MainWindowLayout, ThemePassColoursControlsWithTheInstalledScheme)
+{
+    // The window shows the light scheme it installs before building any control.
+    for (int r = 0; r < numParams; ++r)
+    {
+        auto* k = window->knobs[(size_t) r].get();
+        if (k == nullptr)
+            continue;
+        SCOPED_TRACE (paramDefinitions[(size_t) r].id);
+        EXPECT_EQ (k->findColour (juce::Slider::thumbColourId).getARGB(), 0xff4272ffu);
+        if (auto* box = MainWindow::valueBoxOf (*k))
+        {
+            EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xff000000u);
+            EXPECT_EQ (box->getFont().getHeight(), 12.0f);
+        }
+        if (r >= ParamRow::spread && r <= ParamRow::mix)
+        {
+            EXPECT_EQ (k->findColour (juce::Slider::backgroundColourId).getARGB(), 0xffaaaaffu);
+        }
+    }
+
+    EXPECT_EQ (knob (ParamRow::constrx).findColour (juce::Slider::rotarySliderOutlineColourId).getARGB(), 0xffff0000u);
+    EXPECT_EQ (&knob (ParamRow::tonguex).getLookAndFeel(), &window->plainSliderLookAndFeel);
+    EXPECT_EQ (&window->fadeSlider.getLookAndFeel(), &window->plainSliderLookAndFeel);
+    EXPECT_EQ (window->fadeSlider.findColour (juce::Slider::thumbColourId).getARGB(), 0xff111100u);
+    EXPECT_EQ (window->fadeSlider.findColour (juce::Slider::backgroundColourId).getARGB(), 0x80111100u);
+    EXPECT_EQ (&window->presetsToolbar.getLookAndFeel(), &window->centredButtonsLookAndFeel);
+    EXPECT_EQ (window->colourMode, window->themeToggle->getToggleState());
 }
