@@ -15,7 +15,7 @@ void NoiseGenerator::prepare (double rate)
     sampleRate = rate;
     sampleRateFloat = (float) rate;
     wobbleNoise.seed (SimplexNoise::millisecondClockSeed() ^ 0xDEADBEEFu);
-    random.setSeed (juce::Time::currentTimeMillis());
+    random.setSeed (SimplexNoise::seedClockMillis());
     wobbleStep = 0.5 / rate;
     steepHighPass.prepare (rate);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -100,7 +101,18 @@ float SimplexNoise::getValue (double t) const noexcept
     return 70.0f * (corner (g0, x0, y0) + corner (g1, x1, y1) + corner (g2, x2, y2));
 }
 
-uint32_t SimplexNoise::millisecondClockSeed() noexcept
+namespace
 {
-    return (uint32_t) juce::Time::currentTimeMillis();
+    std::atomic<int64_t> fixedSeedClock { -1 };
+}
+
+int64_t SimplexNoise::seedClockMillis() noexcept
+{
+    const auto fixed = fixedSeedClock.load (std::memory_order_relaxed);
+    return fixed >= 0 ? fixed : juce::Time::currentTimeMillis();
+}
+
+void SimplexNoise::fixSeedClock (int64_t millis) noexcept
+{
+    fixedSeedClock.store (millis < 0 ? -1 : millis, std::memory_order_relaxed);
 }

@@ -20,7 +20,13 @@ public:
     float getValue (double t) const noexcept;
 
     // Wall clock in milliseconds (seconds * 1000 + microseconds / 1000) cut to 32 bits.
-    static uint32_t millisecondClockSeed() noexcept;
+    static uint32_t millisecondClockSeed() noexcept { return (uint32_t) seedClockMillis(); }
+
+    // The clock every clock-seeded generator of the engine reads (these tables, the breath
+    // noise's random). Renders that must repeat sample for sample fix it; a negative value
+    // returns to the wall clock.
+    static int64_t seedClockMillis() noexcept;
+    static void fixSeedClock (int64_t millis) noexcept;
 
     std::array<int32_t, 512> perm {};
     std::array<std::array<float, 2>, 512> grad {};
