@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -208,22 +210,41 @@ namespace
         return folder.getChildFile (name.replaceCharacter (' ', '_') + "." + tapName (tap) + ".f32");
     }
 
+    bool renderCase (const Case& c, const juce::File& folder)
+    {
+        for (const auto tap : { Tap::voices, Tap::output })
+        {
+            // Every generator seeded from the clock is seeded alike in every build.
+            SimplexNoise::fixSeedClock (1234567);
+            const auto samples = render (c, tap);
+            const auto file = caseFile (folder, c.name, tap);
+            if (! file.replaceWithData (samples.data(), samples.size() * sizeof (float)))
+            {
+                std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+                return false;
+            }
+        }
+        return true;
+    }
+
     int renderAll (const juce::File& folder)
     {
         folder.createDirectory();
         for (const auto& c : cases())
-            for (const auto tap : { Tap::voices, Tap::output })
+        {
+            // Each case in a process of its own: the random walks take streams in the order
+            // their generators are built, which must not depend on the cases before.
+            const pid_t child = fork();
+            if (child == 0)
+                _exit (renderCase (c, folder) ? 0 : 1);
+
+            int status = 0;
+            if (child < 0 || waitpid (child, &status, 0) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
             {
-                // Every generator seeded from the clock is seeded alike in every build.
-                SimplexNoise::fixSeedClock (1234567);
-                const auto samples = render (c, tap);
-                const auto file = caseFile (folder, c.name, tap);
-                if (! file.replaceWithData (samples.data(), samples.size() * sizeof (float)))
-                {
-                    std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
-                    return 1;
-                }
+                std::fprintf (stderr, "rendering %s failed\n", c.name.toRawUTF8());
+                return 1;
             }
+        }
         return 0;
     }
 
