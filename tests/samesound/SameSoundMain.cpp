@@ -141,18 +141,16 @@ namespace
                         { "bpfilter1", 0.75f }, { "bpreso", 0.6f }, { "bpbright", 1.0f }, { "blend1", 0.4f }, { "md1", 1.0f },
                         { "mstrlphz", 6000.0f } });
         });
-        // The output floor of the phrase and the benchmark patch.
-        for (const auto* name : { "phrase chorused ah vibrato", "held fullPatch" })
-            for (const auto& c : std::vector<Case> (all))
-                if (c.name == name)
-                    all.push_back ({ c.name + nudged,
-                                     [setUp = c.setUp] (PlainSynthAudioProcessor& p)
-                                     {
-                                         setUp (p);
-                                         const float level = p.parameterState.getRawParameterValue ("volume1")->load();
-                                         benchprocessor::set (p, "volume1", level * (1.0f + 1.0f / 4194304.0f));
-                                     },
-                                     c.notes, c.seconds });
+        // The output floor of every case.
+        for (const auto& c : std::vector<Case> (all))
+            all.push_back ({ c.name + nudged,
+                             [setUp = c.setUp] (PlainSynthAudioProcessor& p)
+                             {
+                                 setUp (p);
+                                 const float level = p.parameterState.getRawParameterValue ("volume1")->load();
+                                 benchprocessor::set (p, "volume1", level * (1.0f + 1.0f / 4194304.0f));
+                             },
+                             c.notes, c.seconds });
         return all;
     }
 
