@@ -10,10 +10,11 @@
 // difference relative to the RMS of the first render), when a render is not finite or
 // silent, or when a case is missing.
 //
-// The output is reported against its own floor: the same case rendered with the level
-// two float steps higher ("volume1" times 1 + 2^-22). The output stages' float rounding (the
+// The output is reported against its own floor: the same case rendered with the level a
+// few float steps lower ("volume1" times 1 - 2^-21). The output stages' float rounding (the
 // 40 Hz output high-pass above all) turns any last-bit change of the voices into a
-// difference of that size, so no change to the voices can show less at the output.
+// difference of that size, so no change to the voices can show less at the output; where
+// the pitch shifters run, the floor itself varies with the change.
 
 #include "bench/BenchProcessor.h"
 #include "engine/SimplexNoise.h"
@@ -89,7 +90,7 @@ namespace
                 benchprocessor::set (p, param->getStringAttribute ("id").toRawUTF8(), (float) param->getDoubleAttribute ("value"));
     }
 
-    // Suffix of a case rendered with the level two float steps higher: the output's floor.
+    // Suffix of a case rendered with the level a few float steps lower: the output's floor.
     const juce::String nudged = " nudged";
 
     std::vector<Case> cases()
@@ -148,7 +149,7 @@ namespace
                              {
                                  setUp (p);
                                  const float level = p.parameterState.getRawParameterValue ("volume1")->load();
-                                 benchprocessor::set (p, "volume1", level * (1.0f + 1.0f / 4194304.0f));
+                                 benchprocessor::set (p, "volume1", level * (1.0f - 1.0f / 2097152.0f));
                              },
                              c.notes, c.seconds });
         return all;
