@@ -43,8 +43,15 @@ void MidiCCLearnManager::processMidiBuffer (const juce::MidiBuffer& midi) noexce
 
         if (auto* target = learnTarget.load())
         {
-            // The learning message only binds. A target the editor replaced meanwhile stays set.
-            bindParameter (target, controller);
+            // The learning message only binds. A refusal is published before the target is
+            // cleared, so a front end that sees the target gone also sees why.
+            if (bindParameter (target, controller) < 0)
+            {
+                refusedLearnController.store (controller, relaxed);
+                refusedLearnTarget.store (target);
+            }
+
+            // A target the editor replaced meanwhile stays set.
             learnTarget.compare_exchange_strong (target, nullptr);
             continue;
         }

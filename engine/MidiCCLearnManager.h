@@ -48,6 +48,11 @@ public:
     std::array<std::array<CCBinding, slotsPerController>, numControllers> bindings;
     std::atomic<juce::RangedAudioParameter*> learnTarget { nullptr };
     std::atomic<bool> bindingsChanged { false };
+
+    // The last learn that found its controller's four slots taken: the target it was for (cleared by
+    // whoever reports it) and that controller. The target keeps its earlier binding.
+    std::atomic<juce::RangedAudioParameter*> refusedLearnTarget { nullptr };
+    std::atomic<int> refusedLearnController { -1 };
     juce::File mapFile;
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
 

@@ -1,8 +1,51 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
+#include "engine/MidEqDesign.h"
 
 #include <cmath>
+
+namespace
+{
+// A continuous row converts in double precision and keeps its values on points that map to
+// a normalised value and back unchanged. With single-precision conversions an undo, a redo
+// or a restored state can land a hair away from the stored value, and the state tree then
+// records the difference as a new edit (which also drops the redo steps).
+juce::NormalisableRange<float> parameterRange (const ParamDefinition& def, double skew)
+{
+    if (def.interval > 0.0)
+        return { (float) def.minimum, (float) def.maximum, (float) def.interval, (float) skew, false };
+
+    auto to0to1 = [skew] (float start, float end, float value)
+    {
+        const auto proportion = juce::jlimit (0.0, 1.0, ((double) value - start) / ((double) end - start));
+        return (float) (skew == 1.0 ? proportion : std::pow (proportion, skew));
+    };
+    auto from0to1 = [skew] (float start, float end, float proportion)
+    {
+        const auto p = juce::jlimit (0.0, 1.0, (double) proportion);
+        return (float) (start + ((double) end - start) * (skew == 1.0 ? p : std::pow (p, 1.0 / skew)));
+    };
+    auto snap = [to0to1, from0to1] (float start, float end, float value)
+    {
+        auto proportion = to0to1 (start, end, value);
+        auto result = from0to1 (start, end, proportion);
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto again = to0to1 (start, end, result);
+            if (again == proportion)
+                break;
+            proportion = again;
+            result = from0to1 (start, end, proportion);
+        }
+        return result;
+    };
+
+    juce::NormalisableRange<float> range ((float) def.minimum, (float) def.maximum, from0to1, to0to1, snap);
+    range.skew = (float) skew; // for readers of the range; the functions above do the mapping
+    return range;
+}
+}
 
 PlainSynthAudioProcessor::PlainSynthAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -27,6 +70,8 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
     // A block that comes before any preparation must not find the tract without segments.
     vocalTract.prepare (getSampleRate(), getBlockSize());
     pieceMidi.ensureSize (pieceMidiCapacity);
+    // The oscilloscope may copy the buffer before the first block has filled it.
+    scopeBuffer.clear();
 
     // Last but the controller map: the preset scan and the start-up preset.
     presetManager.loadAllPresets();
@@ -46,8 +91,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PlainSynthAudioProcessor::cr
     for (int r = 0; r < numParams; ++r)
     {
         const auto& def = paramDefinitions[(size_t) r];
-        juce::NormalisableRange<float> range ((float) def.minimum, (float) def.maximum, (float) def.interval,
-                                              (float) paramSkew (r), false);
+        const auto range = parameterRange (def, paramSkew (r));
 
         auto attributes = juce::AudioParameterFloatAttributes();
         if (auto rule = ParameterText::ruleForRow (r))
@@ -103,6 +147,7 @@ void PlainSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     {
         const juce::ScopedLock lock (scopeLock);
         scopeBuffer.setSize (1, scopeLength);
+        scopeBuffer.clear();
     }
 
     maxPieceSize = juce::jmax (1, samplesPerBlock);
@@ -128,11 +173,8 @@ void PlainSynthAudioProcessor::makeOutputFilters (double sampleRate)
 
 std::array<float, 6> PlainSynthAudioProcessor::midEqShelf (double sampleRate) const noexcept
 {
-    // The cut-off stays below Nyquist whatever rate the host picks.
-    const float hz = juce::jmin (param (ParamRow::midhz), (float) sampleRate * 0.45f);
-    const float q = juce::jmax (param (ParamRow::midq), 0.4f);
-    const float gain = juce::Decibels::decibelsToGain (param (ParamRow::mideq));
-    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (sampleRate, hz, q, gain);
+    return MidEqDesign::highShelf (sampleRate, param (ParamRow::midhz), param (ParamRow::midq),
+                                   MidEqDesign::gainFactor (param (ParamRow::mideq)));
 }
 
 void PlainSynthAudioProcessor::releaseResources()

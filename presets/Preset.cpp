@@ -8,29 +8,30 @@ Preset::Preset (const juce::XmlElement& document, PresetInfo presetInfo, juce::S
 {
 }
 
-void Preset::setInfo (const PresetInfo& newInfo)
+bool Preset::setInfo (const PresetInfo& newInfo)
 {
     info = newInfo;
 
     const auto changed = PresetManager::writeInfoToState (newInfo, juce::ValueTree::fromXml (xml));
     if (! changed.isValid())
-        return;
+        return false;
 
     if (auto document = changed.createXml())
         xml = *document;
 
     if (file.isEmpty())
-        return;
+        return false;
 
     juce::File target (file);
     if (! fileIsOwn && target.exists())
         target = PresetManager::nonexistentChildFile (target.getParentDirectory(),
                                                       target.getFileNameWithoutExtension(), ".xml");
 
-    if (PresetManager::writePresetFile (xml, target))
-    {
-        file = target.getFullPathName();
-        fileIsOwn = true;
-    }
+    if (! PresetManager::writePresetFile (xml, target))
+        return false;
+
+    file = target.getFullPathName();
+    fileIsOwn = true;
+    return true;
 }
 }

@@ -16,7 +16,8 @@ public:
 
     // Rewrites the texts in memory and in the preset's file. A preset without a file is
     // never written; a factory preset whose user copy name is taken gets a free name.
-    void setInfo (const PresetInfo& newInfo);
+    // False when no file was written, so that a caller can keep what it could not save.
+    bool setInfo (const PresetInfo& newInfo);
 
     bool hasOwnFile() const noexcept { return fileIsOwn; }
 

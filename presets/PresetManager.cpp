@@ -297,6 +297,7 @@ void PresetManager::reloadPresets()
     nameCounts.clear();
     currentPreset = nullptr;
     presets.clear();
+    ++scanCount;
     listedCount = 0;
     selectedIndex.reset();
     publishIndex ({});
@@ -372,6 +373,15 @@ std::vector<Preset*> PresetManager::getPresetList() const
     list.reserve (currentListSize());
     for (size_t i = 0; i < currentListSize(); ++i)
         list.push_back (listedAt (i));
+    return list;
+}
+
+std::vector<Preset*> PresetManager::getAllPresets() const
+{
+    std::vector<Preset*> list;
+    list.reserve (presets.size());
+    for (const auto& preset : presets)
+        list.push_back (preset.get());
     return list;
 }
 

@@ -32,12 +32,18 @@ public:
     // Contents/Resources/Presets of the bundle holding this code; none outside a bundle.
     static juce::File getFactoryPresetFolder();
     const juce::File& getFactoryFolder() const noexcept { return factoryFolder; }
+    // Takes effect at the next scan.
+    void setFactoryFolder (juce::File folder) { factoryFolder = std::move (folder); }
 
     void loadAllPresets();
     void reloadPresets();
     void applyFilters (const PresetFilter& filter);
     void clearFilters();
     std::vector<Preset*> getPresetList() const;
+    // Every listed preset, whatever filter is in force.
+    std::vector<Preset*> getAllPresets() const;
+    // Raised whenever a rescan destroys the listed presets: pointers taken before are stale.
+    juce::uint64 getScanCount() const noexcept { return scanCount; }
     void selectPreset (size_t position);
     void selectPresetByName (const juce::String& name);
     void loadPreset (const Preset* preset);
@@ -121,6 +127,7 @@ private:
     bool modified = false;
     juce::File factoryFolder;
     bool applyingState = false;
+    juce::uint64 scanCount = 0;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void addPreset (juce::XmlElement& document, const juce::String& path, bool factory);

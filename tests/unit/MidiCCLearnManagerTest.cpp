@@ -1,8 +1,12 @@
+#include "editor/MidiCCLearnAttachment.h"
+#include "editor/MidiCCMapViewer.h"
 #include "engine/MidiCCLearnManager.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/ControllerMapRows.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -26,24 +30,7 @@ namespace
         return midi;
     }
 
-    // Every used slot as (cc, paramID, min, max), in controller-then-slot order.
-    using Row = std::tuple<int, std::string, float, float>;
-
-    std::vector<Row> boundRows (const MidiCCLearnManager& map)
-    {
-        std::vector<Row> rows;
-        for (int c = 0; c < MidiCCLearnManager::numControllers; ++c)
-            for (auto& slot : map.bindings[(size_t) c])
-                if (auto* p = slot.parameter.load())
-                    rows.emplace_back (c, p->paramID.toStdString(), slot.min.load(), slot.max.load());
-        return rows;
-    }
-
-    juce::File userMapFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-            .getChildFile ("Quillmoor/Brenvale Synth/midiCCMap.svd");
-    }
+    using Row = ControllerMapRow;
 
     std::string fileBytes (const juce::File& f)
     {
@@ -172,6 +159,8 @@ TEST_F (MidiCCMap, FullControllerRefusesAndKeepsTheOldBinding)
     map.processMidiBuffer (controllerBlock ({ { 1, 20, 90 } }));
 
     EXPECT_EQ (map.learnTarget.load(), nullptr) << "learning ends either way";
+    EXPECT_EQ (map.refusedLearnTarget.load(), param ("ps1")) << "the refusal is published for the front end";
+    EXPECT_EQ (map.refusedLearnController.load(), 20);
     EXPECT_EQ (boundRows (map), before);
     EXPECT_FALSE (map.bindingsChanged.load());
     EXPECT_EQ (map.bindParameter (param ("ps1"), 20), -1);
@@ -400,7 +389,8 @@ TEST_F (MidiCCMapFile, UnparsableFileIsLeftUntouched)
 }
 
 // The audio thread learns and maps while the message thread edits and reads the slots as the
-// editor and the save timer do. Meant to run under ThreadSanitizer too (scripts/test-tsan.sh).
+// editor's learn menus, manual entry, mapping list and the save timer do. Meant to run under
+// ThreadSanitizer too (scripts/test-tsan.sh).
 TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
 {
     PlainSynthAudioProcessor proc;
@@ -410,6 +400,19 @@ TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
     std::vector<juce::RangedAudioParameter*> params;
     for (auto* id : { "ps1", "pe1", "pt1", "os", "pw1", "rf1", "pl1", "blend1", "sustain1", "volume1" })
         params.push_back (proc.parameterState.getParameter (id));
+
+    // The editor side: a knob with a learn attachment for some of the parameters.
+    juce::Component window;
+    window.setSize (648, 334);
+    std::vector<std::unique_ptr<juce::Slider>> knobs;
+    std::vector<std::unique_ptr<quillmoor::MidiCCLearnAttachment>> learns;
+    for (size_t i = 0; i < 5; ++i)
+    {
+        knobs.push_back (std::make_unique<juce::Slider>());
+        knobs.back()->setComponentID (params[i]->paramID);
+        window.addAndMakeVisible (*knobs.back());
+        learns.push_back (std::make_unique<quillmoor::MidiCCLearnAttachment> (map, proc.parameterState, *knobs.back(), window));
+    }
 
     juce::MidiBuffer block;
     for (int c = 0; c < numUsedControllers; ++c)
@@ -428,17 +431,39 @@ TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
 
     juce::Random rng (20240609);
     int rangesOutside = 0;
+    size_t rowsListed = 0;
     const auto anyParam = [&] { return params[(size_t) rng.nextInt ((int) params.size())]; };
+    const auto anyLearn = [&]() -> quillmoor::MidiCCLearnAttachment& { return *learns[(size_t) rng.nextInt ((int) learns.size())]; };
 
     for (int i = 0; i < 20000; ++i)
     {
-        switch (i % 8)
+        switch (i % 12)
         {
             case 0: map.learnTarget.store (anyParam()); break;
             case 1: map.bindParameter (anyParam(), rng.nextInt (numUsedControllers)); break;
             case 2: map.setBindingRange (anyParam(), rng.nextFloat(), rng.nextFloat()); break;
             case 3: map.forgetParameter (anyParam()); break;
             case 4: (void) map.findController (anyParam()); break;
+            case 5: anyLearn().handleMenuResult (quillmoor::MidiCCLearnAttachment::learnItem); break;
+            case 6:
+            {
+                // Manual entry: the dialog reads the mapping, the answer binds and sets a range.
+                auto& learn = anyLearn();
+                learn.promptForManualCC();
+                auto* box = learn.getManualBox();
+                box->getTextField ("CC")->setText (juce::String (rng.nextInt (numUsedControllers)));
+                box->getTextField ("Min")->setText (juce::String (rng.nextFloat()));
+                box->getTextField ("Max")->setText (juce::String (rng.nextFloat()));
+                learn.applyManualCC (1);
+                break;
+            }
+            case 7: anyLearn().handleMenuResult (quillmoor::MidiCCLearnAttachment::forgetItem); break;
+            case 8:
+                (void) anyLearn().createMenu();
+                for (auto& learn : learns)
+                    learn->timerCallback();
+                break;
+            case 9: rowsListed += quillmoor::MidiCCMapViewer::collectRows (map).size(); break;
             default:
                 for (auto& slots : map.bindings)
                     for (auto& slot : slots)
@@ -450,7 +475,7 @@ TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
         }
 
         if (i % 5000 == 4999)
-            map.forgetAll();
+            learns.front()->forgetAllMappings (1);
         if (i % 2000 == 0)
             map.timerCallback();
     }
@@ -458,7 +483,7 @@ TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
     // One learn for sure while the audio thread runs (on an empty map, so every controller has room).
     map.forgetAll();
     auto* last = params.front();
-    map.learnTarget.store (last);
+    learns.front()->handleMenuResult (quillmoor::MidiCCLearnAttachment::learnItem);
     while (map.learnTarget.load() == last)
         std::this_thread::yield();
 
@@ -466,6 +491,7 @@ TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
     audio.join();
 
     EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (rowsListed, 0u);
     EXPECT_EQ (rangesOutside, 0);
     EXPECT_GE (map.findController (last), 0);
     for (auto* p : params)
@@ -477,4 +503,6 @@ TEST (MidiCCMapConcurrency, AudioThreadLearnsAndMapsWhileTheEditorEdits)
         EXPECT_LE (slotsHolding, 1) << p->paramID;
         EXPECT_TRUE (p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->paramID;
     }
+
+    learns.clear();
 }

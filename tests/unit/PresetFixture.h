@@ -92,6 +92,7 @@ protected:
         state().copyState(); // what the parameter state's timer does: values into the tree
     }
 
+#ifdef BRENVALE_PRESET_TOOL
     // Runs brenvale-preset, the writer of the factory library, as the build runs it: its exit
     // code (-1 when it cannot be started), its output in `output`.
     static int runPresetTool (const juce::StringArray& args, juce::String& output)
@@ -105,6 +106,7 @@ protected:
         process.waitForProcessToFinish (30000);
         return (int) process.getExitCode();
     }
+#endif
 
     // Every file below `folder` with its bytes, to show that nothing was rewritten.
     static std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)

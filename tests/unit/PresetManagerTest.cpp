@@ -106,6 +106,7 @@ TEST_F (PresetLibrary, FiltersByTypeAndAuthor)
         manager->applyFilters ({ c.types, c.authors });
         EXPECT_EQ (names (*manager), c.expected) << c.expected.joinIntoString (",");
         EXPECT_EQ (manager->getListedCount(), (size_t) c.expected.size());
+        EXPECT_EQ (manager->getAllPresets().size(), 4u) << "the whole library, whatever the filter";
     }
 
     // With nothing listed nothing can be selected.
@@ -283,7 +284,7 @@ TEST_F (PresetLibrary, FactoryPresetNeverOverwritesAnotherFile)
     // Renaming the factory preset Air from the browser.
     auto* air = const_cast<Preset*> (findByName (*manager, "Air"));
     ASSERT_NE (air, nullptr);
-    air->setInfo ({ "Air 2", "Breath", "Q", "" });
+    EXPECT_TRUE (air->setInfo ({ "Air 2", "Breath", "Q", "" }));
     EXPECT_EQ (user.getChildFile ("air.xml").loadFileAsString(), userAir);
     EXPECT_EQ (air->file, user.getChildFile ("air(2).xml").getFullPathName());
     EXPECT_TRUE (user.getChildFile ("air(2).xml").loadFileAsString().contains ("NAME=\"Air 2\""));
@@ -300,6 +301,16 @@ TEST_F (PresetLibrary, FactoryPresetNeverOverwritesAnotherFile)
     free->setInfo ({ "Free", "New", "", "" });
     EXPECT_EQ (free->file, user.getChildFile ("free.xml").getFullPathName());
     EXPECT_TRUE (user.getChildFile ("free.xml").existsAsFile());
+
+    // Where nothing can be written (here the user folder is a plain file) the caller is told.
+    manager->reloadPresets();
+    auto* pad = const_cast<Preset*> (findByName (*manager, "Pad"));
+    ASSERT_NE (pad, nullptr);
+    user.deleteRecursively();
+    user.replaceWithText ("not a folder");
+    EXPECT_FALSE (pad->setInfo ({ "Pad", "Pad", "Q", "changed" }));
+    EXPECT_TRUE (user.existsAsFile());
+    user.deleteFile();
 }
 
 TEST_F (PresetLibrary, SymbolicLinkCyclesAreListedOnce)
@@ -345,7 +356,7 @@ TEST_F (PresetLibrary, InitStateIsNeverWritten)
     const auto cwdBefore = entries (juce::File::getCurrentWorkingDirectory());
 
     auto* init = manager->getPresetList()[0];
-    init->setInfo ({ "Renamed", "", "", "" });
+    EXPECT_FALSE (init->setInfo ({ "Renamed", "", "", "" })) << "it has no file";
     EXPECT_EQ (init->info.name, "Renamed");
     EXPECT_TRUE (manager->updateCurrentPreset ({ "Renamed", "", "", "" }) == juce::File());
 

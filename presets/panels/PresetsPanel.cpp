@@ -1,0 +1,289 @@
+#include "presets/panels/PresetsPanel.h"
+#include "presets/panels/PanelKeys.h"
+#include "presets/panels/PresetPanelColours.h"
+
+namespace quillmoor
+{
+const juce::String PresetsPanel::unsavedChangesText ("<<< Unsaved changes will be lost");
+
+PresetsPanel::PresetsPanel (PresetManager& manager, juce::ValueTree pluginState)
+    : filterTree (manager, std::move (pluginState)),
+      metadataTable (manager),
+      presetManager (manager)
+{
+    addKeyListener (this);
+    setWantsKeyboardFocus (true);
+
+    addAndMakeVisible (filterTree);
+
+    saveChangesButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff006400));
+    saveChangesButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    addAndMakeVisible (saveChangesButton);
+    saveChangesButton.setEnabled (false);
+    saveChangesButton.onClick = [this] { saveChanges(); };
+
+    addAndMakeVisible (clearFiltersButton);
+    clearFiltersButton.onClick = [this] { clearListFilters(); };
+
+    unsavedChangesLabel.setEditable (false, false, false);
+    unsavedChangesLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    unsavedChangesLabel.setText (unsavedChangesText, juce::dontSendNotification);
+    unsavedChangesLabel.setFont (juce::Font (0.6f * (float) headerHeight));
+    addChildComponent (unsavedChangesLabel);
+
+    titleLabel.setText ("Bulk Edit Preset Info", juce::dontSendNotification);
+    titleLabel.setJustificationType (juce::Justification::horizontallyCentred);
+    titleLabel.setFont (juce::Font (0.8f * (float) headerHeight));
+    addAndMakeVisible (titleLabel);
+
+    addAndMakeVisible (revealFolderButton);
+    revealFolderButton.onClick = [this] { revealFolder(); };
+
+    addAndMakeVisible (autoloadToggle);
+    autoloadToggle.onClick = [this] { metadataTable.autoload = autoloadToggle.getToggleState(); };
+    metadataTable.autoload = true;
+    autoloadToggle.setToggleState (true, juce::dontSendNotification);
+
+    addAndMakeVisible (helpButton);
+    helpButton.onClick = [this] { helpPanel.toggleVisibility(); };
+
+    metadataTable.onEdit = [this] { showUnsavedChanges(); };
+
+    addAndMakeVisible (metadataTable);
+    addAndMakeVisible (closeButton);
+    closeButton.onClick = [this] { toggleVisibility(); };
+
+    addAndMakeVisible (helpPanel);
+    helpPanel.toggleVisibility();
+    helpPanel.addComponentListener (this);
+
+    filterTree.onTypeFilterChanged = [this] (bool selected, juce::String& value) { filterChanged (listFilter.types, selected, value); };
+    filterTree.onAuthorFilterChanged = [this] (bool selected, juce::String& value) { filterChanged (listFilter.authors, selected, value); };
+}
+
+PresetsPanel::~PresetsPanel()
+{
+    helpPanel.removeComponentListener (this);
+    removeKeyListener (this);
+}
+
+void PresetsPanel::toggleVisibility()
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    if (isVisible())
+    {
+        if (helpPanel.isVisible())
+            helpPanel.toggleVisibility();
+        animator.fadeOut (this, fadeMilliseconds);
+        return;
+    }
+
+    filterTree.reload (false);
+    refreshRows();
+    animator.fadeIn (this, fadeMilliseconds);
+    grabKeyboardFocus();
+    repaint();
+    setAlwaysOnTop (isShowing());
+}
+
+void PresetsPanel::refreshRows()
+{
+    metadataTable.setRows (presetManager.getPresetList());
+    presetManager.refreshSelection();
+}
+
+void PresetsPanel::filterChanged (std::set<juce::String>& group, bool selected, const juce::String& value)
+{
+    if (selected)
+        group.insert (value);
+    else
+        group.erase (value);
+
+    presetManager.applyFilters (listFilter);
+    refreshRows();
+    metadataTable.table.repaint();
+}
+
+void PresetsPanel::showUnsavedChanges()
+{
+    saveChangesButton.setEnabled (true);
+    unsavedChangesLabel.setText (unsavedChangesText, juce::dontSendNotification);
+    unsavedChangesLabel.setTooltip ({});
+    unsavedChangesLabel.setVisible (true);
+}
+
+void PresetsPanel::clearListFilters()
+{
+    presetManager.clearFilters();
+    refreshRows();
+    // Each deselection reports through the filter handlers, which empty `listFilter`.
+    filterTree.treeView.clearSelectedItems();
+    filterTree.repaint();
+}
+
+void PresetsPanel::saveChanges()
+{
+    metadataTable.reattachPendingEdits();
+
+    std::vector<PendingPresetEdit> notSaved;
+    for (auto& [preset, edit] : metadataTable.pendingEdits)
+    {
+        auto info = preset->info;
+        const std::pair<juce::String*, const juce::String*> fields[] = {
+            { &info.name, &edit.name }, { &info.type, &edit.type }, { &info.author, &edit.author }, { &info.notes, &edit.notes }
+        };
+        for (const auto& [stored, edited] : fields)
+            if (edited->isNotEmpty())
+                *stored = *edited;
+
+        // A user preset whose file was deleted meanwhile stays deleted.
+        const bool fileGone = preset->hasOwnFile() && ! juce::File (preset->file).existsAsFile();
+        if (fileGone || ! preset->setInfo (info))
+            notSaved.push_back (edit);
+    }
+
+    metadataTable.pendingEdits.clear();
+    presetManager.reloadPresets();
+
+    presetManager.clearFilters();
+    refreshRows();
+
+    // Rebuilt from what the restored tree really selects: a stored type that no preset has
+    // any more must not stay in the filter.
+    listFilter = {};
+    filterTree.reload (true);
+    filterTree.repaint();
+
+    // What could not be written stays pending on the presets as they are now listed.
+    for (const auto& edit : notSaved)
+        for (auto* preset : presetManager.getAllPresets())
+            if (preset->info.name == edit.presetName && preset->file == edit.presetFile)
+                metadataTable.pendingEdits.emplace (preset, edit);
+    metadataTable.table.repaint();
+
+    if (notSaved.empty())
+    {
+        saveChangesButton.setEnabled (false);
+        unsavedChangesLabel.setVisible (false);
+        return;
+    }
+
+    juce::StringArray names;
+    for (const auto& edit : notSaved)
+        names.add (edit.presetName);
+    names.sort (true);
+
+    saveChangesButton.setEnabled (! metadataTable.pendingEdits.empty());
+    unsavedChangesLabel.setText ("<<< Not saved: " + names.joinIntoString (", "), juce::dontSendNotification);
+    unsavedChangesLabel.setTooltip ("These presets could not be written: " + names.joinIntoString (", "));
+    unsavedChangesLabel.setVisible (true);
+}
+
+void PresetsPanel::revealFolder()
+{
+    auto path = PresetManager::getUserPresetFolder().getFullPathName();
+    if (const auto* current = presetManager.getCurrentPreset(); current != nullptr && current->file.isNotEmpty())
+        path = current->file;
+
+    const juce::File target (path);
+    revealInFileManager (target.exists() ? target : target.getSiblingFile (".user-presets"));
+}
+
+void PresetsPanel::mouseUp (const juce::MouseEvent&)
+{
+    toggleVisibility();
+}
+
+void PresetsPanel::paint (juce::Graphics& g)
+{
+    auto& lf = getLookAndFeel();
+    derivePanelColours (&lf);
+
+    const auto background = lf.findColour (panelBackgroundColourId);
+    g.fillAll (juce::Colour (0xffaaaaaa));
+    g.fillAll (background);
+    g.setColour (background.darker (0.4f));
+    g.fillRect (0, getHeight() - 3, getWidth(), 3);
+    g.setColour (lf.findColour (panelHeaderColourId));
+    g.fillRect (0, 0, getWidth(), headerHeight);
+}
+
+void PresetsPanel::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    headerHeight = juce::roundToInt (0.04f * (float) h);
+    const int t = juce::jmin (h, headerHeight);
+    const int left = w / 5;
+    const int b = juce::jmin (juce::jmax (h - t, 0), 14);
+
+    if (h >= t)
+        clearFiltersButton.setBounds (2, h - b, juce::jmax (0, left - 4), b);
+    filterTree.setBounds (2, t, juce::jmax (0, left - 4), juce::jmax (h - t, 0) - b);
+    metadataTable.setBounds (left, t, w - left, h - t);
+
+    titleLabel.setBounds ((w - w / 3) / 2, -1, juce::jmax (0, w / 3), t + 2);
+
+    auto fittedWidth = [t] (juce::TextButton& button)
+    {
+        button.setSize (button.getWidth(), t);
+        return button.getBestWidthForHeight (t);
+    };
+
+    const int s = juce::jmin (w, fittedWidth (saveChangesButton));
+    saveChangesButton.setBounds (2, 0, juce::jmax (0, s - 4), t);
+
+    const juce::Font font ((float) headerHeight);
+    unsavedChangesLabel.setFont (font);
+    const auto textWidth = font.getStringWidthFloat (" " + unsavedChangesText + " ");
+    const int r = w - s;
+    const int l = juce::jmin (r, (int) (textWidth + 0.5f));
+    unsavedChangesLabel.setBounds (s + 2, 0, juce::jmax (0, l - 4), t);
+
+    // The rest of the row fills from the right: "X", "?", the toggle, then the reveal button.
+    const int x0 = s + l;
+    int free = r - l;
+
+    const int c = juce::jmin (free, fittedWidth (closeButton) + 4);
+    closeButton.setBounds (w - c + 2, 0, juce::jmax (0, c - 4), t);
+    free -= c;
+
+    const int q = juce::jmin (free, fittedWidth (helpButton) + 4);
+    helpButton.setBounds (x0 + free + 2 - q, 0, juce::jmax (0, q - 4), t);
+    free -= q;
+
+    autoloadToggle.setSize (autoloadToggle.getWidth(), t);
+    autoloadToggle.changeWidthToFitText();
+    const int a = juce::jmin (free, autoloadToggle.getWidth() + 4);
+    autoloadToggle.setBounds (x0 + 2 + free - a, 0, juce::jmax (0, a - 4), t);
+    free -= a;
+
+    helpPanel.titleIndent = (autoloadToggle.getWidth() + 4) + (helpButton.getWidth() + 4);
+    helpPanel.setBounds (0, 0, w, h);
+
+    const int v = juce::jmin (free, fittedWidth (revealFolderButton));
+    revealFolderButton.setBounds (x0 + free - v - 4, 0, v, t);
+}
+
+void PresetsPanel::colourChanged()
+{
+    auto& lf = getLookAndFeel();
+    derivePanelColours (&lf);
+    unsavedChangesLabel.setColour (juce::Label::textColourId, lf.findColour (pendingEditTextColourId));
+}
+
+void PresetsPanel::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component == &helpPanel)
+        titleLabel.setAlpha (helpPanel.isVisible() ? 0.1f : 1.0f);
+}
+
+bool PresetsPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (! isPlainEscape (key))
+        return false;
+
+    toggleVisibility();
+    return true;
+}
+}

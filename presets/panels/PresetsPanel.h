@@ -1,0 +1,73 @@
+#pragma once
+
+#include "presets/PresetFilter.h"
+#include "presets/PresetManager.h"
+#include "presets/panels/FilterTree.h"
+#include "presets/panels/FolderRevealer.h"
+#include "presets/panels/PresetsHelpPanel.h"
+#include "presets/panels/PresetsMetadataTable.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace quillmoor
+{
+// The preset browser: an overlay with the filter tree, the preset table with its unsaved
+// edits ("save changes" writes them all), "Reveal folder" and the help overlay.
+class PresetsPanel : public juce::Component,
+                     private juce::KeyListener,
+                     private juce::ComponentListener
+{
+public:
+    PresetsPanel (PresetManager& manager, juce::ValueTree pluginState);
+    ~PresetsPanel() override;
+
+    // Fades the browser in (refreshing its lists) or out.
+    void toggleVisibility();
+
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void colourChanged() override;
+
+    // Writes every unsaved edit, rescans and restores the filter selection.
+    void saveChanges();
+    void clearListFilters();
+    void revealFolder();
+
+    juce::TextButton saveChangesButton { "save changes" };
+    juce::Label unsavedChangesLabel;
+    juce::Label titleLabel;
+    juce::ToggleButton autoloadToggle { "autoload selected" };
+    juce::TextButton helpButton { "?" };
+    juce::TextButton closeButton { "X" };
+    juce::TextButton clearFiltersButton { "Clear list filters" };
+    const juce::String revealSymbol { juce::CharPointer_UTF8 ("\xc9\x8a") };
+    juce::TextButton revealFolderButton { revealSymbol + " Reveal folder" };
+    FilterTree filterTree;
+    PresetsMetadataTable metadataTable;
+    PresetFilter listFilter;
+    PresetsHelpPanel helpPanel;
+    int headerHeight = 18;
+    int fadeMilliseconds = 120;
+
+    FolderRevealer folderRevealer;
+    // How a path is shown in the platform's file manager; replaceable so tests open nothing.
+    std::function<void (const juce::File&)> revealInFileManager = [this] (const juce::File& f) { folderRevealer.reveal (f); };
+
+    static const juce::String unsavedChangesText;
+
+private:
+    PresetManager& presetManager;
+
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    void componentVisibilityChanged (juce::Component&) override;
+
+    void showUnsavedChanges();
+    void filterChanged (std::set<juce::String>& group, bool selected, const juce::String& value);
+    void refreshRows();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsPanel)
+};
+}
