@@ -14,8 +14,10 @@
 //   expm1  x in [-87, 88]                 below 5e-7 (also near 0)
 //   tanh   every finite x                 below 5e-7 (exactly +-1 beyond +-9.5)
 //   sin    x in [-64, 64]                 below 5e-7 (also near its zeros)
+//   log    b in [1/16, 16]                below 5e-7
 //   pow    b in [1/16, 16], p in [0, 1]   below 1e-6
-// Outside them: exp gives 0 below -88 and +inf above 89; sin loses accuracy with |x|.
+// Outside them: exp gives 0 below -88 and +inf above about 88.4 (the library from 88.7);
+// sin loses accuracy as |x| grows.
 
 // Processors with 8-wide float vectors get a second compiled variant of the loops that
 // use these functions, chosen when their owner is built (no load-time resolver, which

@@ -36,7 +36,7 @@ public:
     // One output sample; aspiration is the breath-noise input.
     float getNextSample (float aspiration) noexcept;
 
-    static constexpr int maxBlock = 64;
+    static constexpr int maxBlock = 128;
 
     // A run of n <= maxBlock output samples at once, as n calls of getNextSample would give
     // them (to the accuracy of the fast math): per sample, the owner's target frequency,

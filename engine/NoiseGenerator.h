@@ -35,7 +35,7 @@ public:
     // An owner that scales the aspiration source by 0 may skip its tanh (it is 0 then).
     Output getNextSample (float fn, bool aspirationWanted = true) noexcept;
 
-    static constexpr int maxBlock = 64;
+    static constexpr int maxBlock = 128;
 
     // A run of n <= maxBlock samples, as n calls of getNextSample would give them (to the
     // accuracy of the fast tanh), for the noise frequencies fn[0..n-1].

@@ -306,31 +306,60 @@ int SynthVoice::renderChunk (float* voiced, float* breathOut, int numSamples) no
     float noiseFrequencies[chunkSize], glottisFrequencies[chunkSize], tensenesses[chunkSize], vibratoRates[chunkSize];
     float breath[chunkSize], aspiration[chunkSize], glottal[chunkSize];
 
-    // The modulators, sample by sample; the voice ends at the first sample at which the
-    // amplitude envelope is idle.
+    // The modulators, each on its own for the run: the voice ends at the first sample at
+    // which the amplitude envelope is idle. A settled envelope gives the same value at every
+    // sample, and an LFO that reaches nothing only has to move on.
     int n = 0;
-    for (; n < numSamples; ++n)
+    if (amplitudeEnvelope.isSteady())
     {
-        if (amplitudeEnvelope.isIdle())
-            break;
-
-        lfoValues[n] = lfo.getNextSample();
-        amps[n] = amplitudeEnvelope.getNextSample();
-        auxes[n] = auxOn ? auxEnvelope.getNextSample() : 0.0f;
-
-        double g = glideEndFactor;
-        if (glideOn && glidePosition <= 1.0)
-        {
-            glidePosition += glideIncrement;
-            g = std::pow (semitoneRatio, (1.0 - glidePosition) * glideStart + glidePosition * glideEnd);
-        }
-        glides[n] = g;
+        n = numSamples;
+        std::fill_n (amps, n, amplitudeEnvelope.getNextSample());
+    }
+    else
+    {
+        for (; n < numSamples && ! amplitudeEnvelope.isIdle(); ++n)
+            amps[n] = amplitudeEnvelope.getNextSample();
     }
 
     if (n == 0)
         return 0;
 
-    lastLfoValue = lfoValues[n - 1];
+    if (pitchDepth == 0.0f && tensenessDepth == 0.0f && tremoloDepth == 0.0f)
+    {
+        std::fill_n (lfoValues, n, 0.0f);
+        lastLfoValue = lfo.skip (n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            lastLfoValue = lfoValues[i] = lfo.getNextSample();
+    }
+
+    if (! auxOn)
+        std::fill_n (auxes, n, 0.0f);
+    else if (auxEnvelope.isSteady())
+        std::fill_n (auxes, n, auxEnvelope.getNextSample());
+    else
+        for (int i = 0; i < n; ++i)
+            auxes[i] = auxEnvelope.getNextSample();
+
+    if (glideOn && glidePosition <= 1.0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            double g = glideEndFactor;
+            if (glidePosition <= 1.0)
+            {
+                glidePosition += glideIncrement;
+                g = std::pow (semitoneRatio, (1.0 - glidePosition) * glideStart + glidePosition * glideEnd);
+            }
+            glides[i] = g;
+        }
+    }
+    else
+    {
+        std::fill_n (glides, n, glideEndFactor);
+    }
 
     // A ramp at rest gives its target at every sample.
     if (aspirationRamp.isSmoothing())

@@ -147,7 +147,7 @@ public:
 private:
     // The voice renders in runs of at most this many samples: the sources compute a run
     // at a time.
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = 128;
     static_assert (chunkSize <= GlottisOscillator::maxBlock && chunkSize <= NoiseGenerator::maxBlock);
 
     // The amplitude envelope has fallen idle: the voice is free again.
