@@ -132,31 +132,16 @@ void NoiseGenerator::processBlock (const float* fns, int n, bool aspirationWante
     nextNoiseValues (noise, n);
 
     // The recursive filters, sample by sample, on local copies of their states. What
-    // follows from the noise frequency is worked out again only when it changes.
+    // follows from the noise frequency is worked out again only when it changes; a run at
+    // one frequency, the common case, keeps it all in registers.
     float state1 = integratorState1, state2 = integratorState2;
     float steepState1 = steepHighPass.s1[0], steepState2 = steepHighPass.s2[0];
     double clock = wobbleTime;
-    for (int i = 0; i < n; ++i)
+    const auto filter = [&] (int i, float k, float g, float h, float r2)
     {
-        const float fn = fastmath::select (fns[i] == fns[i], fns[i], 0.0f); // NaN counts as 0 Hz
-
-        if (fn != derivedFrequency)
-        {
-            derivedFrequency = fn;
-            float delay = sampleRateFloat / (2.0f * fn);
-            if (! (delay >= 4.0f)) // also catches NaN
-                delay = 4.0f;
-            derivedCombDelay = std::min (delay, (float) (combLength - 1));
-            derivedIntegratorCoefficient = 2.0f * 3.14159265f * std::min (sampleRateFloat / 8.0f, std::max (fn, 820.0f))
-                                           / sampleRateFloat;
-            steepHighPass.setCutoffAndResonance (fn < 20.0f ? 20.0f : std::min (fn, steepHighPass.cutoffCeiling), 1.0f);
-        }
-        delays[i] = derivedCombDelay;
-
         const float out = noise[i];
 
         // Two-integrator high-pass, never below 820 Hz.
-        const float k = derivedIntegratorCoefficient;
         const float hp = out - state1 - state2;
         state2 += k * hp;
         state1 += k * state2;
@@ -165,8 +150,40 @@ void NoiseGenerator::processBlock (const float* fns, int n, bool aspirationWante
         clock += wobbleStep;
         wobbleTimes[i] = clock;
 
-        steep[i] = TptFilter::highPassStep (out, steepHighPass.g, steepHighPass.h, steepHighPass.R2, steepState1,
-                                            steepState2);
+        steep[i] = TptFilter::highPassStep (out, g, h, r2, steepState1, steepState2);
+    };
+
+    bool oneFrequency = true;
+    for (int i = 0; i < n && oneFrequency; ++i)
+        oneFrequency = fns[i] == derivedFrequency;
+
+    if (oneFrequency)
+    {
+        std::fill_n (delays, n, derivedCombDelay);
+        const float k = derivedIntegratorCoefficient, g = steepHighPass.g, h = steepHighPass.h, r2 = steepHighPass.R2;
+        for (int i = 0; i < n; ++i)
+            filter (i, k, g, h, r2);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float fn = fastmath::select (fns[i] == fns[i], fns[i], 0.0f); // NaN counts as 0 Hz
+
+            if (fn != derivedFrequency)
+            {
+                derivedFrequency = fn;
+                float delay = sampleRateFloat / (2.0f * fn);
+                if (! (delay >= 4.0f)) // also catches NaN
+                    delay = 4.0f;
+                derivedCombDelay = std::min (delay, (float) (combLength - 1));
+                derivedIntegratorCoefficient = 2.0f * 3.14159265f * std::min (sampleRateFloat / 8.0f, std::max (fn, 820.0f))
+                                               / sampleRateFloat;
+                steepHighPass.setCutoffAndResonance (fn < 20.0f ? 20.0f : std::min (fn, steepHighPass.cutoffCeiling), 1.0f);
+            }
+            delays[i] = derivedCombDelay;
+            filter (i, derivedIntegratorCoefficient, steepHighPass.g, steepHighPass.h, steepHighPass.R2);
+        }
     }
     wobbleTime = clock;
     integratorState1 = state1;
