@@ -244,10 +244,13 @@ void GlottisOscillator::shapeCycle (int begin, int end, const float* x, const fl
 {
     // Whole vectors only: the samples past the cycle's end are shaped with its LF sets too
     // (or from the arrays' zero padding) and shaped again by the cycle they belong to, which
-    // is cheaper than a scalar tail at every cycle start.
-    if (end > begin)
+    // is cheaper than a scalar tail at every cycle start. Less than a vector (single samples
+    // of the waveform preview) goes one sample at a time, to the same results.
+    if (end - begin >= vectorWidth)
         (this->*shapeFunction) (begin, begin + (end - begin + vectorWidth - 1) / vectorWidth * vectorWidth, x,
                                 vibratoPhases, aspirate, flow, aspirationCoefficients);
+    else if (end > begin)
+        shapeCyclePlain (begin, end, x, vibratoPhases, aspirate, flow, aspirationCoefficients);
 }
 
 float GlottisOscillator::getNextSample (float aspiration) noexcept
@@ -262,9 +265,12 @@ void GlottisOscillator::processBlock (const float* targetFrequencies, const floa
                                       const float* vibratoFrequencies, const float* aspiration, float* out,
                                       int n) noexcept
 {
-    // Padded for whole-vector shaping; the positions not yet reached are read as 0.
-    float x[paddedBlock] {}, vibratoPhases[paddedBlock] {};
+    // Padded for whole-vector shaping, which reads up to a vector beyond a cycle's end: the
+    // positions not yet reached are read as 0.
+    float x[paddedBlock], vibratoPhases[paddedBlock];
     float intensities[maxBlock], flow[paddedBlock], coefficients[paddedBlock];
+    std::fill_n (x, n + vectorWidth, 0.0f);
+    std::fill_n (vibratoPhases, n + vectorWidth, 0.0f);
 
     // Without aspiration, in or held, the aspiration filter has nothing to do.
     bool aspirate = aspirationState != 0.0f;
