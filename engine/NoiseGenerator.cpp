@@ -23,7 +23,7 @@ void NoiseGenerator::prepare (double rate)
     random.setSeed (SimplexNoise::seedClockMillis());
     wobbleStep = 0.5 / rate;
     steepHighPass.prepare (rate);
-    derivedFrequency = -1.0f; // the values derived from the frequency follow the new rate
+    derivedFrequency = std::numeric_limits<float>::quiet_NaN(); // derived anew for the new rate
 }
 
 float NoiseGenerator::nextNoiseValue() noexcept

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 // Breath source of a voice. Every sample draws one noise value in the chosen colour and
 // derives the breath signal (note-tracking high-pass, slow wobble, short comb echo whose
@@ -72,8 +73,9 @@ public:
 
 private:
     // The values that follow from the noise frequency, kept while it stays the same.
-    float derivedFrequency = -1.0f;
-    float derivedCombDelay = 4.0f, derivedIntegratorCoefficient = 0.0f, derivedSteepCutoff = 20.0f;
+    // (NaN: nothing derived yet; it equals no frequency.)
+    float derivedFrequency = std::numeric_limits<float>::quiet_NaN();
+    float derivedCombDelay = 4.0f, derivedIntegratorCoefficient = 0.0f;
 
     // tanh of n values, on whole vectors.
     static void saturatePlain (const float* in, float* out, int n) noexcept;
