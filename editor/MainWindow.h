@@ -1,8 +1,12 @@
 #pragma once
 
 #include "editor/GlobalSettings.h"
+#include "editor/MidiCCLearnAttachment.h"
+#include "editor/SharedDefaultLookAndFeel.h"
 #include "engine/ParamDefinition.h"
+#include "presets/panels/PresetsToolbar.h"
 #include "widgets/ClickToggle.h"
+#include "widgets/DrawableBar.h"
 #include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
 #include "widgets/NameDisplay.h"
 #include "widgets/PassiveLed.h"
@@ -25,7 +29,7 @@ class PlainSynthAudioProcessor;
 //
 // Source split: MainWindow.cpp construction and teardown, MainWindowLayout.cpp the
 // control tables and the knob factory, MainWindowBindings.cpp bindings and enable
-// rules, MainWindowTheme.cpp the colour pass.
+// rules, MainWindowTheme.cpp the colour pass, MainWindowChrome.cpp the maker bar.
 class MainWindow : public juce::Component,
                    public juce::Timer
 {
@@ -64,26 +68,16 @@ public:
     // The version line of the maker bar: "v1.0.1 [<build date>] Intel <format>".
     static juce::String infoLine (juce::AudioProcessor::WrapperType wrapper);
 
-    // Placeholder until the learn menus land: records the knob and its parameter and
-    // listens to the knob's mouse like the real attachment will.
-    struct LearnAttachmentPlaceholder : public juce::MouseListener
-    {
-        LearnAttachmentPlaceholder (juce::Slider& k, juce::RangedAudioParameter* p);
-        ~LearnAttachmentPlaceholder() override;
-        bool isTimerRunning() const noexcept { return false; } // never waits for a controller
-        juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
-        juce::WeakReference<juce::Component> knob;
-        juce::RangedAudioParameter* parameter;
-    };
-
     //==============================================================================
     // Members in construction order (destruction runs in reverse).
+    // First, so that every font made by name below resolves to the embedded faces.
+    juce::SharedResourcePointer<quillmoor::SharedDefaultLookAndFeel> typefaceLookAndFeel;
     float lineThickness = 0.9f;
     int windowWidth = 1024;
     PlainSynthAudioProcessor& processor;
     juce::MidiKeyboardComponent keyboard;                       // placeholder for CustomMidiKeys
-    juce::Component topBar;                                     // placeholder for quillmoor::DrawableBar
-    juce::Component presetsToolbar;                             // placeholder for quillmoor::PresetsToolbar
+    quillmoor::DrawableBar topBar;
+    quillmoor::PresetsToolbar presetsToolbar;
     juce::Component myToolTipWindow;                            // placeholder for MainWindow::myToolTipWindow
     std::unique_ptr<quillmoor::PellicorLookAndFeel_V2> defaultLookAndFeel;
     quillmoor::LookAndFeel_SimplyCenteredTextButtons centredButtonsLookAndFeel;
@@ -98,7 +92,7 @@ public:
     juce::AudioProcessorValueTreeState& parameterState;
     std::array<std::unique_ptr<SliderAttachment>, numParams> sliderAttachments;
     juce::Component vowelPad;                                   // placeholder for quillmoor::SliderXY
-    std::vector<std::unique_ptr<LearnAttachmentPlaceholder>> learnAttachments; // placeholder for quillmoor::MidiCCLearnAttachment
+    std::vector<std::unique_ptr<quillmoor::MidiCCLearnAttachment>> learnAttachments;
     juce::TextButton ccMapButton;
     juce::Label ccStateLabel;
     int ccBlinkCounter = 0;
@@ -151,6 +145,7 @@ private:
     void updateChaosEnables();
     void updateCharacterEnables();
     void addLearnAttachments();
+    void setUpMakerBar();
     void releaseLookAndFeels();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

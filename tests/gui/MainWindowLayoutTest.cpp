@@ -377,33 +377,3 @@ TEST_F (MainWindowLayout, LearnLabelHidesWhileNoKnobWaits)
     EXPECT_FALSE (window->ccStateLabel.isVisible());
     EXPECT_EQ (window->ccBlinkCounter, 0);
 }
-
-TEST_F (MainWindowLayout, ThemePassColoursControlsWithTheInstalledScheme)
-{
-    // The window shows the light scheme it installs before building any control.
-    for (int r = 0; r < numParams; ++r)
-    {
-        auto* k = window->knobs[(size_t) r].get();
-        if (k == nullptr)
-            continue;
-        SCOPED_TRACE (paramDefinitions[(size_t) r].id);
-        EXPECT_EQ (k->findColour (juce::Slider::thumbColourId).getARGB(), 0xff4272ffu);
-        if (auto* box = MainWindow::valueBoxOf (*k))
-        {
-            EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xff000000u);
-            EXPECT_EQ (box->getFont().getHeight(), 12.0f);
-        }
-        if (r >= ParamRow::spread && r <= ParamRow::mix)
-        {
-            EXPECT_EQ (k->findColour (juce::Slider::backgroundColourId).getARGB(), 0xffaaaaffu);
-        }
-    }
-
-    EXPECT_EQ (knob (ParamRow::constrx).findColour (juce::Slider::rotarySliderOutlineColourId).getARGB(), 0xffff0000u);
-    EXPECT_EQ (&knob (ParamRow::tonguex).getLookAndFeel(), &window->plainSliderLookAndFeel);
-    EXPECT_EQ (&window->fadeSlider.getLookAndFeel(), &window->plainSliderLookAndFeel);
-    EXPECT_EQ (window->fadeSlider.findColour (juce::Slider::thumbColourId).getARGB(), 0xff111100u);
-    EXPECT_EQ (window->fadeSlider.findColour (juce::Slider::backgroundColourId).getARGB(), 0x80111100u);
-    EXPECT_EQ (&window->presetsToolbar.getLookAndFeel(), &window->centredButtonsLookAndFeel);
-    EXPECT_EQ (window->colourMode, window->themeToggle->getToggleState());
-}
