@@ -382,3 +382,19 @@ TEST_F (WindowLearn, BoxesReadInTheLightSchemeAndShowInFrontOfTheBrowser)
     EXPECT_GT (brightTitlePixels, 40) << "the title is drawn light on the dark box";
     box->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
 }
+
+TEST_F (WindowLearn, ClosingTheEditorWithTheMappingListOpenLeavesNothingBehind)
+{
+    auto& w = openEditor();
+    clickOn (w.ccMapButton);
+    ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+    closeEditor();
+    pump (50);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    // The next editor's first click counts.
+    auto& again = openEditor();
+    const bool before = again.themeToggle->getToggleState();
+    clickOn (*again.themeToggle);
+    EXPECT_NE (again.themeToggle->getToggleState(), before);
+}
