@@ -52,26 +52,12 @@ namespace
     // Breath noise on: the aspiration path of the glottal source runs too.
     void tenVoicesWithBreath (benchmark::State& state) { renderVoices (state, 10, { { "breathnoise", 0.5f } }); }
 
-    // The vocal tract on, its shape moved every block by the chaos modulation and the
-    // tongue LFO of "Character" 5; no breath noise, so that the difference to tenVoices
-    // is the tract's cost.
-    const Settings tractSettings = {
-        { "physimouth", 1.0f }, { "tonguex", 0.4f },   { "tonguey", 0.5f },      { "chaoson", 1.0f },
-        { "chaosx", 0.3f },     { "chaosy", 0.3f },    { "chaostype", 0.5f },    { "chaosrate", 2.0f },
-        { "modeconstrs", 5.0f }, { "constrx", 0.6f },  { "varirate", 4.0f },
-    };
+    void tenVoicesWithTract (benchmark::State& state) { renderVoices (state, 10, benchprocessor::tractSettings); }
 
-    void tenVoicesWithTract (benchmark::State& state) { renderVoices (state, 10, tractSettings); }
-
-    // Everything that costs: the tract with breath and fricative noise, all three choir
-    // voices with "tune" 5 (a fifth up) and the delay/chorus/reverb with shimmer.
+    // Everything that costs (the tract settings plus those of fullPatchSettings).
     void fullPatch (benchmark::State& state)
     {
-        renderVoices (state, 10, tractSettings,
-                      { { "breathnoise", 0.3f }, { "fricative", 0.7f }, { "choiron2", 1.0f }, { "choiron3", 1.0f },
-                        { "choiron4", 1.0f }, { "tunings", 5.0f }, { "spread", 0.8f }, { "wetmix", 0.8f },
-                        { "fxon", 1.0f }, { "delay", 0.5f }, { "regen", 0.6f }, { "mod", 0.4f },
-                        { "shimmer", 0.6f }, { "mix", 0.5f } });
+        renderVoices (state, 10, benchprocessor::tractSettings, benchprocessor::fullPatchSettings);
     }
 }
 

@@ -36,6 +36,14 @@ public:
     // One output sample; aspiration is the breath-noise input.
     float getNextSample (float aspiration) noexcept;
 
+    static constexpr int maxBlock = 128;
+
+    // A run of n <= maxBlock output samples at once, as n calls of getNextSample would give
+    // them (to the accuracy of the fast math): per sample, the owner's target frequency,
+    // target tenseness and vibrato frequency, and the aspiration input.
+    void processBlock (const float* targetFrequencies, const float* targetTensenesses,
+                       const float* vibratoFrequencies, const float* aspiration, float* out, int n) noexcept;
+
     // The "LP" output low-pass: recomputes the coefficient only when the cut-off,
     // rounded to whole Hz, differs from the one last applied.
     void setOutputCutoff (float hz) noexcept;
@@ -84,5 +92,21 @@ public:
     float slowNoise = 0.0f;
 
 private:
+    // The cycle shaping runs over whole vectors of this many samples.
+    static constexpr int vectorWidth = 8;
+    static constexpr int paddedBlock = maxBlock + vectorWidth;
+
     void startCycle() noexcept;
+
+    // The waveform of samples begin .. end - 1 of a block, all in the current cycle (flow
+    // derivative with the sine blend) and, when the aspiration runs, its filter
+    // coefficients: no recursion, so whole vectors at a time.
+    void shapeCycle (int begin, int end, const float* x, const float* vibratoPhases, bool aspirate, float* flow,
+                     float* aspirationCoefficients) const noexcept;
+    void shapeCyclePlain (int begin, int end, const float* x, const float* vibratoPhases, bool aspirate, float* flow,
+                          float* aspirationCoefficients) const noexcept;
+    void shapeCycleWide (int begin, int end, const float* x, const float* vibratoPhases, bool aspirate, float* flow,
+                         float* aspirationCoefficients) const noexcept;
+    void (GlottisOscillator::*shapeFunction) (int, int, const float*, const float*, bool, float*, float*)
+        const noexcept = &GlottisOscillator::shapeCyclePlain;
 };

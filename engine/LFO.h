@@ -37,6 +37,20 @@ public:
         return (1.0f - fraction) * table[index] + fraction * table[index + 1];
     }
 
+    // n samples at once when only the last one is wanted: returns what the n-th call of
+    // getNextSample would, with the phase where n calls leave it.
+    float skip (int n) noexcept
+    {
+        if (n <= 0)
+            return 0.0f;
+        if (waveform != Waveform::random)
+            phase += (uint32_t) phaseIncrement * (uint32_t) (n - 1);
+        else
+            for (int i = 1; i < n; ++i)
+                getNextSample();
+        return getNextSample();
+    }
+
     float getSampleRate() const noexcept { return sampleRate; }
     float getRate() const noexcept { return rate; }
     Waveform getWaveform() const noexcept { return waveform; }

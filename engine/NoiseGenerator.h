@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 // Breath source of a voice. Every sample draws one noise value in the chosen colour and
 // derives the breath signal (note-tracking high-pass, slow wobble, short comb echo whose
@@ -35,8 +36,17 @@ public:
     // An owner that scales the aspiration source by 0 may skip its tanh (it is 0 then).
     Output getNextSample (float fn, bool aspirationWanted = true) noexcept;
 
+    static constexpr int maxBlock = 128;
+
+    // A run of n <= maxBlock samples, as n calls of getNextSample would give them (to the
+    // accuracy of the fast tanh), for the noise frequencies fn[0..n-1].
+    void processBlock (const float* fn, int n, bool aspirationWanted, float* breath, float* aspiration) noexcept;
+
     // One raw noise value in the current colour (advances the colour filters).
     float nextNoiseValue() noexcept;
+
+    // n raw noise values, as n calls of nextNoiseValue give them.
+    void nextNoiseValues (float* out, int n) noexcept;
 
     double sampleRate = 44100.0;
     float sampleRateFloat = 44100.0f;
@@ -60,4 +70,15 @@ public:
     int32_t combWritePosition = 0;
     float combGain = 0.6f;
     float combDelay = 4.0f;              // samples
+
+private:
+    // The values that follow from the noise frequency, kept while it stays the same.
+    // (NaN: nothing derived yet; it equals no frequency.)
+    float derivedFrequency = std::numeric_limits<float>::quiet_NaN();
+    float derivedCombDelay = 4.0f, derivedIntegratorCoefficient = 0.0f;
+
+    // tanh of n values, on whole vectors.
+    static void saturatePlain (const float* in, float* out, int n) noexcept;
+    static void saturateWide (const float* in, float* out, int n) noexcept;
+    void (*saturate) (const float*, float*, int) noexcept = &NoiseGenerator::saturatePlain;
 };

@@ -1,7 +1,10 @@
 #include "engine/SimplexNoise.h"
 
+#include "engine/FastMath.h"
+
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -33,21 +36,52 @@ namespace
         { 0, 1 }, { 0, -1 }, { 0, 1 }, { 0, -1 }
     } };
 
+    // floor for the lattice coordinates (|v| < 2^62), without a library call: the same
+    // value as std::floor.
+    inline double floorOf (double v) noexcept
+    {
+        const auto whole = (double) (int64_t) v;
+        return whole > v ? whole - 1.0 : whole;
+    }
+
     constexpr float F2 = 0.36602542f; // (sqrt 3 - 1) / 2
     constexpr float G2 = 0.21132487f; // (3 - sqrt 3) / 6
 
-    inline float corner (const std::array<float, 2>& g, float dx, float dy) noexcept
+    // A corner's contribution; a select rather than a branch, so that runs vectorise.
+    BRENVALE_ALWAYS_INLINE float corner (const std::array<float, 2>& g, float dx, float dy) noexcept
     {
         float w = 0.5f - dx * dx - dy * dy;
-        if (w < 0.0f)
-            return 0.0f;
+        w = fastmath::select (w < 0.0f, 0.0f, w);
         w *= w;
         return w * w * (g[0] * dx + g[1] * dy);
+    }
+
+    // The noise at the points t[0..n-1], all in the cell (ci, cj) with second corner
+    // offset (i1, 1 - i1), computed as getValue computes it.
+    BRENVALE_ALWAYS_INLINE void valuesInOneCell (double ci, double cj, double u, int i1, const std::array<float, 2>& g0,
+                                                const std::array<float, 2>& g1, const std::array<float, 2>& g2,
+                                                const double* __restrict t, float* __restrict out, int n) noexcept
+    {
+        const float i1f = (float) i1, j1f = (float) (1 - i1);
+        for (int k = 0; k < n; ++k)
+        {
+            const double x = 1.2 * t[k];
+            const double y = -0.7 * t[k];
+            const auto x0 = (float) (x - ci + u);
+            const auto y0 = (float) (y - cj + u);
+            const float x1 = x0 - i1f + G2;
+            const float y1 = y0 - j1f + G2;
+            const float x2 = x0 - 1.0f + 2.0f * G2;
+            const float y2 = y0 - 1.0f + 2.0f * G2;
+            out[k] = 70.0f * (corner (g0, x0, y0) + corner (g1, x1, y1) + corner (g2, x2, y2));
+        }
     }
 }
 
 SimplexNoise::SimplexNoise (uint32_t seedValue) noexcept
 {
+    if (fastmath::wideVectorsAvailable())
+        valuesInCell = &SimplexNoise::valuesInCellWide;
     seed (seedValue);
 }
 
@@ -75,8 +109,8 @@ float SimplexNoise::getValue (double t) const noexcept
     const double x = 1.2 * t;
     const double y = -0.7 * t;
     const double s = (x + y) * (double) F2;
-    const double ci = std::floor (x + s);
-    const double cj = std::floor (y + s);
+    const double ci = floorOf (x + s);
+    const double cj = floorOf (y + s);
     const double u = (ci + cj) * (double) G2;
     const auto x0 = (float) (x - ci + u);
     const auto y0 = (float) (y - cj + u);
@@ -100,7 +134,89 @@ float SimplexNoise::getValue (double t) const noexcept
     return 70.0f * (corner (g0, x0, y0) + corner (g1, x1, y1) + corner (g2, x2, y2));
 }
 
-uint32_t SimplexNoise::millisecondClockSeed() noexcept
+void SimplexNoise::valuesInCellPlain (const Cell& c, const double* t, float* out, int n) const noexcept
 {
-    return (uint32_t) juce::Time::currentTimeMillis();
+    valuesInOneCell (c.ci, c.cj, c.u, c.i1, c.g0, c.g1, c.g2, t, out, n);
+}
+
+#if BRENVALE_WIDE_VECTORS
+BRENVALE_WIDE_TARGET void SimplexNoise::valuesInCellWide (const Cell& c, const double* t, float* out, int n) const noexcept
+{
+    valuesInOneCell (c.ci, c.cj, c.u, c.i1, c.g0, c.g1, c.g2, t, out, n);
+}
+#else
+void SimplexNoise::valuesInCellWide (const Cell& c, const double* t, float* out, int n) const noexcept
+{
+    valuesInCellPlain (c, t, out, n);
+}
+#endif
+
+void SimplexNoise::getValues (const double* t, float* out, int n) const noexcept
+{
+    if (n <= 0)
+        return;
+
+    // The run stays in one cell when its ends do, with a margin for the rounding of the
+    // skewed coordinates (x + s grows with t, y + s falls; each only up to a few units in
+    // the last place out of step). The corner order follows x0 - y0, which grows with t.
+    const auto skewed = [] (double v, double& xs, double& ys)
+    {
+        const double x = 1.2 * v, y = -0.7 * v, s = (x + y) * (double) F2;
+        xs = x + s;
+        ys = y + s;
+    };
+    double xa, ya, xb, yb;
+    skewed (t[0], xa, ya);
+    skewed (t[n - 1], xb, yb);
+    const double margin = 1.0e-9 + 1.0e-12 * std::abs (xb);
+    const double ci = std::floor (xa), cj = std::floor (ya);
+
+    bool oneCell = t[n - 1] >= t[0] && std::floor (xb) == ci && std::floor (yb) == cj && xa - ci > margin
+                   && ci + 1.0 - xb > margin && cj + 1.0 - ya > margin && yb - cj > margin;
+
+    Cell cell;
+    if (oneCell)
+    {
+        cell.ci = ci;
+        cell.cj = cj;
+        cell.u = (ci + cj) * (double) G2;
+        const auto corner0 = [&] (double v)
+        {
+            const double x = 1.2 * v, y = -0.7 * v;
+            return (float) (x - ci + cell.u) > (float) (y - cj + cell.u) ? 1 : 0;
+        };
+        cell.i1 = corner0 (t[0]);
+        oneCell = corner0 (t[n - 1]) == cell.i1;
+    }
+
+    if (! oneCell)
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = getValue (t[k]);
+        return;
+    }
+
+    const int j1 = 1 - cell.i1;
+    const auto i = (int) ((int64_t) ci & 255);
+    const auto j = (int) ((int64_t) cj & 255);
+    cell.g0 = grad[(size_t) (i + perm[(size_t) j])];
+    cell.g1 = grad[(size_t) (i + cell.i1 + perm[(size_t) (j + j1)])];
+    cell.g2 = grad[(size_t) (i + 1 + perm[(size_t) (j + 1)])];
+    (this->*valuesInCell) (cell, t, out, n);
+}
+
+namespace
+{
+    std::atomic<int64_t> fixedSeedClock { -1 };
+}
+
+int64_t SimplexNoise::seedClockMillis() noexcept
+{
+    const auto fixed = fixedSeedClock.load (std::memory_order_relaxed);
+    return fixed >= 0 ? fixed : juce::Time::currentTimeMillis();
+}
+
+void SimplexNoise::fixSeedClock (int64_t millis) noexcept
+{
+    fixedSeedClock.store (millis < 0 ? -1 : millis, std::memory_order_relaxed);
 }

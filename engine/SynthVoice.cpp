@@ -1,5 +1,6 @@
 #include "engine/SynthVoice.h"
 
+#include "engine/FastMath.h"
 #include "engine/ParamDefinition.h"
 
 #include <algorithm>
@@ -204,15 +205,57 @@ void SynthVoice::pitchWheelMoved (int newPitchWheelValue)
 
 void SynthVoice::controllerMoved (int, int) {}
 
-float SynthVoice::dcBlock (float input) noexcept
+float SynthVoice::dcBlockStep (float input, float coefficient, float& previousInput, float& previousOutput) noexcept
 {
-    float out = input - dcPreviousInput + dcCoefficient * dcPreviousOutput;
-    dcPreviousInput = std::isfinite (input) ? input : 0.0f;
+    float out = input - previousInput + coefficient * previousOutput;
+    previousInput = std::isfinite (input) ? input : 0.0f;
 
     if (! std::isfinite (out))
         out = 0.0f;
-    dcPreviousOutput = flushTiny (out);
+    previousOutput = flushTiny (out);
     return out;
+}
+
+float SynthVoice::dcBlock (float input) noexcept
+{
+    return dcBlockStep (input, dcCoefficient, dcPreviousInput, dcPreviousOutput);
+}
+
+float SynthVoice::formantPair (float s, double formantBase, double r1, double r2, float aux) noexcept
+{
+    const float fr = formantRamp.getNextValue();
+    if (! (fr > 0.0f))
+        return 2.0f * s;
+
+    const float formantSemitones = aux * toFormant;
+    const double F = formantSemitones != 0.0f ? formantBase * std::pow (semitoneRatio, (double) formantSemitones)
+                                              : formantBase;
+    cutoffRamp1.setTargetValue ((float) std::clamp (F * r2, 20.0, (double) cutoffCeiling));
+    cutoffRamp2.setTargetValue ((float) std::clamp (F * r1, 20.0, (double) cutoffCeiling));
+
+    if (bandPass1.getResonance() != formantResonance)
+    {
+        bandPass1.setResonance (formantResonance);
+        bandPass2.setResonance (formantResonance);
+    }
+
+    // tan() only while a cut-off moves.
+    const float c1 = cutoffRamp1.getNextValue();
+    if (c1 != bandPass1.getCutoffFrequency())
+        bandPass1.setCutoffFrequency (c1);
+    const float c2 = cutoffRamp2.getNextValue();
+    if (c2 != bandPass2.getCutoffFrequency())
+        bandPass2.setCutoffFrequency (c2);
+
+    float pair = bandPass1.processSample (0, s) + bandPass2.processSample (0, s);
+    if (! std::isfinite (pair))
+    {
+        // A poisoned state would silence the pair for good.
+        bandPass1.reset();
+        bandPass2.reset();
+        pair = 0.0f;
+    }
+    return (1.0f - fr) * s + fr * pair;
 }
 
 void SynthVoice::finishNote() noexcept
@@ -236,112 +279,177 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     float* voiced = buffer.getWritePointer (0, startSample);
     float* breathOut = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    // Nothing below changes within this call: the wheel and the settings move
-    // between calls only.
-    const double base = (double) bendFactor * noteFrequency * tuneFactor;
-    const float q = tight * tight;
-    const auto ratios = formantRatios (formantMode);
-    const double formantBase = base * formantShift;
-    multiPulse.depth = multiPulseDepth;
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        if (amplitudeEnvelope.isIdle())
+        const int n = std::min (numSamples - done, chunkSize);
+        const int rendered = renderChunk (voiced + done, breathOut != nullptr ? breathOut + done : nullptr, n);
+        if (rendered < n)
         {
             finishNote();
             return;
         }
+        done += n;
+    }
+}
 
-        const float lfoValue = lfo.getNextSample();
-        lastLfoValue = lfoValue;
+int SynthVoice::renderChunk (float* voiced, float* breathOut, int numSamples) noexcept
+{
+    // Nothing below changes within a render call: the wheel and the settings move
+    // between calls only.
+    const double base = (double) bendFactor * noteFrequency * tuneFactor;
+    const float q = tight * tight;
+    const bool blended = blend > 0.001f;
 
-        const float amp = amplitudeEnvelope.getNextSample();
-        const float aux = auxOn ? auxEnvelope.getNextSample() : 0.0f;
+    float lfoValues[chunkSize], amps[chunkSize], auxes[chunkSize], ramps[chunkSize];
+    double glides[chunkSize];
+    float gains[chunkSize], pitchMods[chunkSize], thresholds[chunkSize];
+    float noiseFrequencies[chunkSize], glottisFrequencies[chunkSize], tensenesses[chunkSize], vibratoRates[chunkSize];
+    float breath[chunkSize], aspiration[chunkSize], glottal[chunkSize];
 
+    // The modulators, each on its own for the run: the voice ends at the first sample at
+    // which the amplitude envelope is idle. A settled envelope gives the same value at every
+    // sample, and an LFO that reaches nothing only has to move on.
+    int n = 0;
+    if (amplitudeEnvelope.isSteady())
+    {
+        n = numSamples;
+        std::fill_n (amps, n, amplitudeEnvelope.getNextSample());
+    }
+    else
+    {
+        for (; n < numSamples && ! amplitudeEnvelope.isIdle(); ++n)
+            amps[n] = amplitudeEnvelope.getNextSample();
+    }
+
+    if (n == 0)
+        return 0;
+
+    if (pitchDepth == 0.0f && tensenessDepth == 0.0f && tremoloDepth == 0.0f)
+    {
+        std::fill_n (lfoValues, n, 0.0f);
+        lastLfoValue = lfo.skip (n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            lastLfoValue = lfoValues[i] = lfo.getNextSample();
+    }
+
+    if (! auxOn)
+        std::fill_n (auxes, n, 0.0f);
+    else if (auxEnvelope.isSteady())
+        std::fill_n (auxes, n, auxEnvelope.getNextSample());
+    else
+        for (int i = 0; i < n; ++i)
+            auxes[i] = auxEnvelope.getNextSample();
+
+    if (glideOn && glidePosition <= 1.0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            double g = glideEndFactor;
+            if (glidePosition <= 1.0)
+            {
+                glidePosition += glideIncrement;
+                g = std::pow (semitoneRatio, (1.0 - glidePosition) * glideStart + glidePosition * glideEnd);
+            }
+            glides[i] = g;
+        }
+    }
+    else
+    {
+        std::fill_n (glides, n, glideEndFactor);
+    }
+
+    // A ramp at rest gives its target at every sample.
+    if (aspirationRamp.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            ramps[i] = aspirationRamp.getNextValue();
+    else
+        std::fill_n (ramps, n, aspirationRamp.getTargetValue());
+
+    // What follows from the modulators, on whole vectors.
+    const double noiseBase = 2.0 * noiseShift * base;
+    const double glottisBase = octaveFactor * base;
+    for (int i = 0; i < n; ++i)
+    {
+        const float lfoValue = lfoValues[i], aux = auxes[i];
         const float pitchMod = pitchDepth * lfoValue;
         const float tightMod = (lfoValue + 1.0f) * tensenessDepth + toTenseness * aux;
 
-        multiPulse.thresholdRatio = (0.9f * std::clamp ((q + tightMod) * 0.5f + 0.5f, 0.0f, 1.0f) + 0.1f) * 0.5f;
-        multiPulse.rampAmplitude = 1.0f;
-
-        double g = glideEndFactor;
-        if (glideOn && glidePosition <= 1.0)
-        {
-            glidePosition += glideIncrement;
-            g = std::pow (semitoneRatio, (1.0 - glidePosition) * glideStart + glidePosition * glideEnd);
-        }
-
-        const auto noiseOut = noise.getNextSample ((float) (2.0 * noiseShift * base * g), breathLevel != 0.0f);
-
-        glottis.targetTenseness = tight + tightMod;
-        glottis.vibratoFrequency = 6.0f + 2.0f * std::clamp (toVibrato * aux, -1.0f, 1.0f);
-
-        const float gain = amp * level * keyScale * (1.0f - lfoValue * tremoloDepth);
-
-        glottis.targetFrequency = (float) (octaveFactor * base * g * (1.0 + pitchMod));
-
-        const float r = aspirationRamp.getNextValue();
-        const float gs = glottis.getNextSample (r * breathLevel * noiseOut.aspiration);
-
-        float s = 0.5f * gs * gain;
-
-        if (blend > 0.001f)
-        {
-            const float m = multiPulse.getNextSample (2.0 * base * (1.0 + pitchMod));
-            s = (1.0f - blend) * s + blend * 0.29f * m * gain;
-        }
-
-        // Brightness: the voiced signal less two one-pole low-passes tuned to the note.
-        const float x2 = 2.0f * s;
-        const float dd = x2 - y1;
-        y1 = flushTiny (a1 * x2 + b1 * y1);
-        const float bright = dd - y2;
-        y2 = flushTiny (a2 * dd + b2 * y2);
-
-        const float fr = formantRamp.getNextValue();
-        float v;
-
-        if (fr > 0.0f)
-        {
-            const float formantSemitones = aux * toFormant;
-            const double F = formantSemitones != 0.0f ? formantBase * std::pow (semitoneRatio, (double) formantSemitones)
-                                                      : formantBase;
-            cutoffRamp1.setTargetValue ((float) std::clamp (F * ratios.r2, 20.0, (double) cutoffCeiling));
-            cutoffRamp2.setTargetValue ((float) std::clamp (F * ratios.r1, 20.0, (double) cutoffCeiling));
-
-            if (bandPass1.getResonance() != formantResonance)
-            {
-                bandPass1.setResonance (formantResonance);
-                bandPass2.setResonance (formantResonance);
-            }
-
-            // tan() only while a cut-off moves.
-            const float c1 = cutoffRamp1.getNextValue();
-            if (c1 != bandPass1.getCutoffFrequency())
-                bandPass1.setCutoffFrequency (c1);
-            const float c2 = cutoffRamp2.getNextValue();
-            if (c2 != bandPass2.getCutoffFrequency())
-                bandPass2.setCutoffFrequency (c2);
-
-            float pair = bandPass1.processSample (0, s) + bandPass2.processSample (0, s);
-            if (! std::isfinite (pair))
-            {
-                // A poisoned state would silence the pair for good.
-                bandPass1.reset();
-                bandPass2.reset();
-                pair = 0.0f;
-            }
-            v = (1.0f - fr) * s + fr * pair;
-        }
-        else
-        {
-            v = 2.0f * s;
-        }
-
-        v += brightness * bright;
-
-        voiced[i] += dcBlock (v);
-        if (breathOut != nullptr)
-            breathOut[i] += noiseOut.breath * gain;
+        pitchMods[i] = pitchMod;
+        thresholds[i] = (0.9f * fastmath::clampTo ((q + tightMod) * 0.5f + 0.5f, 0.0f, 1.0f) + 0.1f) * 0.5f;
+        noiseFrequencies[i] = (float) (noiseBase * glides[i]);
+        tensenesses[i] = tight + tightMod;
+        vibratoRates[i] = 6.0f + 2.0f * fastmath::clampTo (toVibrato * aux, -1.0f, 1.0f);
+        gains[i] = amps[i] * level * keyScale * (1.0f - lfoValue * tremoloDepth);
+        glottisFrequencies[i] = (float) (glottisBase * glides[i] * (1.0 + pitchMod));
     }
+
+    // The sources, a run of samples at a time.
+    noise.processBlock (noiseFrequencies, n, breathLevel != 0.0f, breath, aspiration);
+    for (int i = 0; i < n; ++i)
+        aspiration[i] *= ramps[i] * breathLevel;
+    glottis.processBlock (glottisFrequencies, tensenesses, vibratoRates, aspiration, glottal, n);
+
+    const auto ratios = formantRatios (formantMode);
+    const double formantBase = base * formantShift;
+    multiPulse.depth = multiPulseDepth;
+
+    // The voiced signal, with the multi-pulse oscillator blended in.
+    float voicedSignal[chunkSize], bright[chunkSize], shaped[chunkSize];
+    for (int i = 0; i < n; ++i)
+        voicedSignal[i] = 0.5f * glottal[i] * gains[i];
+
+    if (blended)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            multiPulse.thresholdRatio = thresholds[i];
+            multiPulse.rampAmplitude = 1.0f;
+            const float m = multiPulse.getNextSample (2.0 * base * (1.0 + pitchMods[i]));
+            voicedSignal[i] = (1.0f - blend) * voicedSignal[i] + blend * 0.29f * m * gains[i];
+        }
+    }
+
+    // Brightness: the voiced signal less two one-pole low-passes tuned to the note.
+    float low1 = y1, low2 = y2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x2 = 2.0f * voicedSignal[i];
+        const float dd = x2 - low1;
+        low1 = flushTiny (a1 * x2 + b1 * low1);
+        bright[i] = dd - low2;
+        low2 = flushTiny (a2 * dd + b2 * low2);
+    }
+    y1 = low1;
+    y2 = low2;
+
+    // The formant pair, while its ramp is above 0; without it, twice the voiced signal.
+    // A ramp at rest at 0 gives 0 at every sample.
+    if (! formantRamp.isSmoothing() && formantRamp.getTargetValue() <= 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            shaped[i] = 2.0f * voicedSignal[i];
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            shaped[i] = formantPair (voicedSignal[i], formantBase, ratios.r1, ratios.r2, auxes[i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+        shaped[i] += brightness * bright[i];
+
+    float dcIn = dcPreviousInput, dcOut = dcPreviousOutput;
+    for (int i = 0; i < n; ++i)
+        voiced[i] += dcBlockStep (shaped[i], dcCoefficient, dcIn, dcOut);
+    dcPreviousInput = dcIn;
+    dcPreviousOutput = dcOut;
+
+    if (breathOut != nullptr)
+        for (int i = 0; i < n; ++i)
+            breathOut[i] += breath[i] * gains[i];
+
+    return n;
 }

@@ -145,8 +145,24 @@ public:
     double glideSampleRate = 48000.0;
 
 private:
+    // The voice renders in runs of at most this many samples: the sources compute a run
+    // at a time.
+    static constexpr int chunkSize = 128;
+    static_assert (chunkSize <= GlottisOscillator::maxBlock && chunkSize <= NoiseGenerator::maxBlock);
+
     // The amplitude envelope has fallen idle: the voice is free again.
     void finishNote() noexcept;
+
+    // Adds up to numSamples samples; returns how many it rendered before the amplitude
+    // envelope fell idle.
+    int renderChunk (float* voiced, float* breathOut, int numSamples) noexcept;
+
+    // One sample through the formant pair, blended in by the formant ramp (twice the input
+    // while the ramp is at 0).
+    float formantPair (float s, double formantBase, double r1, double r2, float aux) noexcept;
+
+    // The DC blocker's step on states that a caller may keep in locals for a run.
+    static float dcBlockStep (float input, float coefficient, float& previousInput, float& previousOutput) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

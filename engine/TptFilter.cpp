@@ -26,15 +26,3 @@ void TptFilter::update() noexcept
     updatedCutoff = cutoff;
     updatedResonance = resonance;
 }
-
-float TptFilter::processSample (float x) noexcept
-{
-    float& a = s1[0];
-    float& b = s2[0];
-    const float hp = (x - (R2 + g) * a - b) * h;
-    const float bp = g * hp + a;
-    a = g * hp + bp;
-    const float lp = g * bp + b;
-    b = g * bp + lp;
-    return hp;
-}

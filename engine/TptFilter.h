@@ -29,7 +29,19 @@ public:
     }
 
     // High-pass output of one sample.
-    float processSample (float x) noexcept;
+    float processSample (float x) noexcept { return highPassStep (x, g, h, R2, s1[0], s2[0]); }
+
+    // The same step on coefficients and states that a caller keeps in locals for a run of
+    // samples.
+    static float highPassStep (float x, float g, float h, float R2, float& a, float& b) noexcept
+    {
+        const float hp = (x - (R2 + g) * a - b) * h;
+        const float bp = g * hp + a;
+        a = g * hp + bp;
+        const float lp = g * bp + b;
+        b = g * bp + lp;
+        return hp;
+    }
 
     float g = 0.0f;
     float h = 0.0f;

@@ -93,6 +93,13 @@ public:
     State getState() const noexcept { return state; }
     bool isIdle() const noexcept { return state == State::idle; }
 
+    // Holding a settled sustain: every further sample gives the same value and leaves the
+    // state as it is, until a setting or a note changes.
+    bool isSteady() const noexcept
+    {
+        return state == State::sustain && currentSustain == sustainLevel && gain == gainTarget && level == currentSustain;
+    }
+
     // Attack increment, decay and release coefficients and offsets, and sustain
     // slew from the times, the sustain level, the target ratio and the sample rate.
     void updateDerivedValues() noexcept;

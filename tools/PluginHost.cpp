@@ -1,5 +1,6 @@
 #include "tools/PluginHost.h"
 #include "engine/ParamDefinition.h"
+#include "tools/DemoPhrase.h"
 
 #include <cmath>
 
@@ -184,9 +185,10 @@ juce::MidiBuffer PluginHost::readMidiFile (const juce::File& file, double& lengt
 
 std::vector<PluginHost::Note> PluginHost::demoPhrase()
 {
-    // A short rising and falling line, legato enough for the glide to show.
-    return { { 0.00, 0.55, 57, 0.80f }, { 0.50, 0.55, 60, 0.75f }, { 1.00, 0.55, 64, 0.85f },
-             { 1.50, 1.00, 62, 0.80f }, { 2.50, 0.55, 60, 0.70f }, { 3.00, 1.20, 57, 0.80f } };
+    std::vector<Note> notes;
+    for (const auto& n : demoPhraseNotes)
+        notes.push_back ({ n.start, n.length, n.note, n.velocity });
+    return notes;
 }
 
 juce::MemoryBlock PluginHost::getState()

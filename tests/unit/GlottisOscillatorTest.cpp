@@ -408,3 +408,45 @@ TEST (GlottisOscillator, OutputLowPassFollowsLpOnlyWhenTheRoundedValueChanges)
     g.setOutputCutoff (600.0f);
     EXPECT_NEAR (g.outputCoefficient, 1.0f - std::exp (-2.0f * 3.14159265f * 600.0f / 96000.0f), 1e-6f);
 }
+
+// The source computes a block of samples at once (the waveform of whole vectors, then the
+// filters sample by sample): a block must give what single samples give, also across cycle
+// starts, with aspiration and vibrato, and with the targets moving within the block.
+TEST (GlottisOscillator, BlocksGiveWhatSingleSamplesGive)
+{
+    auto single = heldSource (48000.0, 220.0f, 0.6f);
+    single.vibratoAmount = 0.5f;
+    single.wanderAmount = 0.3f;
+    auto blocked = single;
+
+    float frequencies[GlottisOscillator::maxBlock], tensenesses[GlottisOscillator::maxBlock],
+        vibratos[GlottisOscillator::maxBlock], aspiration[GlottisOscillator::maxBlock], out[GlottisOscillator::maxBlock];
+    juce::Random random (7);
+    double worst = 0.0;
+    int produced = 0;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        const int n = 1 + block % GlottisOscillator::maxBlock;
+        for (int i = 0; i < n; ++i, ++produced)
+        {
+            frequencies[i] = 220.0f * (1.0f + 0.3f * std::sin ((float) produced * 0.001f)) + (block > 200 ? 900.0f : 0.0f);
+            tensenesses[i] = 0.5f + 0.4f * std::sin ((float) produced * 0.0007f);
+            vibratos[i] = 6.0f + (float) (produced % 3);
+            aspiration[i] = block % 5 == 0 ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
+        }
+        blocked.processBlock (frequencies, tensenesses, vibratos, aspiration, out, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            single.targetFrequency = frequencies[i];
+            single.targetTenseness = tensenesses[i];
+            single.vibratoFrequency = vibratos[i];
+            const float s = single.getNextSample (aspiration[i]);
+            worst = std::max (worst, (double) std::abs (s - out[i]));
+        }
+    }
+    EXPECT_LT (worst, 1.0e-6);
+    EXPECT_EQ (single.timeInWaveform, blocked.timeInWaveform);
+    EXPECT_EQ (single.newFrequency, blocked.newFrequency);
+}

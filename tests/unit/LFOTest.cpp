@@ -312,3 +312,31 @@ TEST (LogisticMap, RateEdges)
     EXPECT_NE (a, b);
     EXPECT_NE (b, c);
 }
+
+// A voice whose LFO reaches nothing moves it on a run at a time: skip (n) must leave it
+// where n samples would and return the n-th, for the table shapes across the phase's wrap
+// and for the random shape.
+TEST (LFO, SkippingARunEqualsStepping)
+{
+    for (const auto shape : { Shape::sine, Shape::triangle, Shape::square, Shape::random })
+    {
+        LFO stepped (48000.0f), skipped (48000.0f);
+        for (auto* lfo : { &stepped, &skipped })
+        {
+            lfo->prepare (48000.0f);
+            lfo->setWaveform (shape);
+            lfo->setRate (37.0f);
+            lfo->randomWalk.random.seed (11);
+        }
+
+        for (const int n : { 1, 7, 128, 1000, 3 })
+        {
+            float last = 0.0f;
+            for (int i = 0; i < n; ++i)
+                last = stepped.getNextSample();
+            EXPECT_EQ (skipped.skip (n), last) << (int) shape << ", run of " << n;
+            EXPECT_EQ (skipped.getPhase(), stepped.getPhase());
+        }
+        EXPECT_EQ (skipped.getNextSample(), stepped.getNextSample());
+    }
+}

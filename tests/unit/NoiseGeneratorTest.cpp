@@ -177,3 +177,51 @@ TEST (NoiseGenerator, WobbleClockStillRunsAfterTwentyMinutes)
     // The comb write position wraps through the whole line.
     EXPECT_EQ (n.combWritePosition, 44100 % NoiseGenerator::combLength);
 }
+
+// A run of samples draws the same noise as single samples (the block's own copy of the
+// random generator's steps must stay in step with juce::Random) and filters it alike: every
+// colour, runs of every length, a frequency that moves, jumps and turns NaN.
+TEST (NoiseGenerator, RunsGiveWhatSingleSamplesGive)
+{
+    for (const int32_t colour : { NoiseGenerator::blue, NoiseGenerator::white, NoiseGenerator::pink })
+    {
+        auto single = seededGenerator (48000.0, colour);
+        auto run = single;
+        auto raw = single;
+        juce::Random reference (20240611);
+
+        float frequencies[NoiseGenerator::maxBlock], breath[NoiseGenerator::maxBlock], aspiration[NoiseGenerator::maxBlock];
+        float values[NoiseGenerator::maxBlock];
+        int produced = 0;
+        for (int block = 0; block < 300; ++block)
+        {
+            const int n = 1 + (block * 7) % NoiseGenerator::maxBlock;
+            for (int i = 0; i < n; ++i, ++produced)
+                frequencies[i] = produced % 1000 == 999 ? std::nanf ("")
+                               : block < 100             ? 440.0f
+                                                         : 200.0f + (float) (produced % 5000);
+            const bool aspirationWanted = block % 3 != 0;
+            run.processBlock (frequencies, n, aspirationWanted, breath, aspiration);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto s = single.getNextSample (frequencies[i], aspirationWanted);
+                ASSERT_EQ (s.breath, breath[i]) << "colour " << colour << " sample " << produced;
+                ASSERT_EQ (s.aspiration, aspiration[i]) << "colour " << colour << " sample " << produced;
+            }
+
+            raw.nextNoiseValues (values, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = reference.nextFloat();
+                if (colour == NoiseGenerator::white)
+                {
+                    ASSERT_EQ (values[i], w) << "the uniform draws of juce::Random";
+                }
+            }
+        }
+        EXPECT_EQ (run.combWritePosition, single.combWritePosition);
+        EXPECT_EQ (run.random.getSeed(), reference.getSeed());
+        EXPECT_EQ (raw.random.getSeed(), reference.getSeed());
+    }
+}

@@ -1,5 +1,7 @@
 #include "engine/SimplexNoise.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,4 +136,57 @@ TEST (SimplexNoise, MatchesThePlainEvaluationNearZeroAndStaysFineAfterHours)
         }
         EXPECT_LT (repeats, 40) << start;
     }
+}
+
+// Runs of points are computed a cell at a time on whole vectors: every value must equal the
+// single lookup, for runs inside one cell, across cell edges and the diagonal where the corner
+// order flips, at large clock values and for a run that goes backwards.
+TEST (SimplexNoise, RunsGiveWhatSingleLookupsGive)
+{
+    SimplexNoise noise (4242u);
+    struct Case { double start, step; int n; };
+    const Case cases[] = {
+        { 0.0, 0.5 / 48000.0, 64 },        // the breath wobble's clock, from its start
+        { 0.37, 1.0e-3, 64 },              // crosses cell edges and corner flips
+        { 12.0, 0.01, 64 },
+        { 3600.0 * 5, 0.5 / 48000.0, 64 }, // after hours
+        { 1.0, 0.0, 17 },                  // standing still
+        { 5.0, -0.01, 64 },                // backwards: computed point by point
+    };
+
+    double t[64];
+    float out[64];
+    for (const auto& c : cases)
+    {
+        for (int k = 0; k < c.n; ++k)
+            t[k] = c.start + c.step * k;
+        noise.getValues (t, out, c.n);
+        for (int k = 0; k < c.n; ++k)
+            ASSERT_EQ (out[k], noise.getValue (t[k])) << "start " << c.start << " point " << k;
+    }
+
+    // A dense sweep in runs of 64: every kind of run boundary meets the fast path.
+    for (int run = 0; run < 4000; ++run)
+    {
+        for (int k = 0; k < 64; ++k)
+            t[k] = run * 0.013 + k * 0.0002;
+        noise.getValues (t, out, 64);
+        for (int k = 0; k < 64; ++k)
+            ASSERT_EQ (out[k], noise.getValue (t[k])) << "run " << run << " point " << k;
+    }
+}
+
+// Fixing the seed clock makes every clock-seeded table repeat; releasing it returns to
+// the wall clock.
+TEST (SimplexNoise, AFixedSeedClockRepeatsTheTables)
+{
+    SimplexNoise::fixSeedClock (987654321);
+    const SimplexNoise a, b;
+    EXPECT_EQ (SimplexNoise::seedClockMillis(), 987654321);
+    SimplexNoise::fixSeedClock (-1);
+
+    EXPECT_EQ (a.perm, b.perm);
+    for (double t : { 0.3, 7.7, 123.4 })
+        EXPECT_EQ (a.getValue (t), b.getValue (t));
+    EXPECT_NEAR ((double) SimplexNoise::seedClockMillis(), (double) juce::Time::currentTimeMillis(), 5000.0);
 }

@@ -1,6 +1,7 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "engine/RealtimeSynthesiser.h"
 #include "engine/SynthSound.h"
+#include "engine/SimplexNoise.h"
 #include "engine/SynthVoice.h"
 #include "tests/support/ChainTestKit.h"
 #include "tests/support/PitchMeasure.h"
@@ -427,4 +428,78 @@ TEST (VoiceSettings, DisplayValuesFollowTheFirstSoundingVoice)
     EXPECT_EQ (p.lfoDisplayValue.load(), voice->getLastLfoValue());
     EXPECT_NEAR (p.lfoDisplayValue.load(), -1.0f, 0.01f);
     EXPECT_FLOAT_EQ (p.modRateDisplayValue.load(), 7.0f);
+}
+
+// The voice renders in runs of samples: the host's block size must not change a sample,
+// with every source and modulator running (breath into the aspiration, multi-pulse blend,
+// formant pair moved by the Aux envelope, LFO on pitch, tenseness and level, a glide,
+// vibrato), and with a note that ends inside a run.
+TEST (SynthVoice, TheBlockSizeChangesNothing)
+{
+    const auto renderInBlocksOf = [] (int blockSize, bool& activeAtTheEnd)
+    {
+        SimplexNoise::fixSeedClock (424242); // the rigs' noise tables and random seeds alike
+        VoiceRig rig (1);
+        SimplexNoise::fixSeedClock (-1);
+
+        auto& s = rig.settings;
+        s.breathLevel = 1.2f;
+        s.noiseColour = NoiseGenerator::pink;
+        s.noiseShift = 1.5f;
+        s.blend = 0.4f;
+        s.formantMode = 2;
+        s.formantTarget = 1.0f;
+        s.auxOn = true;
+        s.toFormant = 0.3f * 36.0f;
+        s.toTenseness = 0.4f;
+        s.toVibrato = -0.5f;
+        s.lfoOn = true;
+        s.lfoShape = LFO::Waveform::sine;
+        s.lfoRate = 5.0f;
+        s.pitchDepth = 0.01f;
+        s.tensenessDepth = 0.1f;
+        s.tremoloDepth = 0.2f;
+        s.glideOn = true;
+        s.glideStart = -5.0;
+        s.glideTime = 0.2;
+        s.vibratoAmount = 0.3f;
+        s.wanderAmount = 0.5f;
+        s.brightness = 0.7f;
+        s.release1 = 0.01f;
+        rig.apply();
+
+        const int total = 24000, noteOffAt = 14011;
+        juce::AudioBuffer<float> buffer (2, total);
+        buffer.clear();
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min (blockSize, total - start);
+            // The synthesiser reads event times in the buffer's own time.
+            juce::MidiBuffer midi;
+            if (start == 0)
+                midi.addEvent (noteOn (62, 110), 0);
+            if (noteOffAt >= start && noteOffAt < start + n)
+                midi.addEvent (noteOff (62), noteOffAt);
+            rig.synth.renderNextBlock (buffer, midi, start, n);
+        }
+        activeAtTheEnd = rig.voices[0]->isVoiceActive();
+        return buffer;
+    };
+
+    bool active512 = true;
+    const auto reference = renderInBlocksOf (512, active512);
+    EXPECT_FALSE (active512) << "the note has ended";
+    EXPECT_GT (reference.getRMSLevel (0, 0, 14000), 1.0e-3f);
+    EXPECT_GT (reference.getRMSLevel (1, 0, 14000), 1.0e-3f);
+
+    for (const int blockSize : { 37, 1 })
+    {
+        bool active = true;
+        const auto other = renderInBlocksOf (blockSize, active);
+        EXPECT_FALSE (active);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+                ASSERT_EQ (other.getSample (ch, i), reference.getSample (ch, i))
+                    << "blocks of " << blockSize << ", channel " << ch << ", sample " << i;
+    }
 }

@@ -306,3 +306,37 @@ TEST (VoiceEnvelope, IdleStaysSilent)
     EXPECT_TRUE (env.isIdle());
     EXPECT_EQ (env.level, 0.0f);
 }
+
+// Only a settled sustain is steady (the voice then repeats one value for a run): not while
+// the sustain or the gain still glides, not in the other stages.
+TEST (VoiceEnvelope, SteadyOnlyInASettledSustain)
+{
+    auto env = makeEnvelope (48000.0f, 0.001f, 0.01f, 0.6f, 0.1f);
+    EXPECT_FALSE (env.isSteady()) << "idle";
+    env.noteOn (100);
+    EXPECT_FALSE (env.isSteady()) << "attack";
+
+    int samples = 0;
+    while (! env.isSteady() && samples < 48000)
+    {
+        env.getNextSample();
+        ++samples;
+    }
+    ASSERT_TRUE (env.isSteady());
+    EXPECT_EQ (env.getState(), VoiceEnvelope::State::sustain);
+    const float held = env.getNextSample();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (env.getNextSample(), held);
+    EXPECT_TRUE (env.isSteady());
+
+    env.setParameters (0.001f, 0.01f, 0.3f, 0.1f, 0.0f, false, 0);
+    EXPECT_FALSE (env.isSteady()) << "the sustain glides to its new level";
+    run (env, 2000);
+    EXPECT_TRUE (env.isSteady());
+
+    env.noteOn (20); // a retrigger attacks from the held level
+    EXPECT_FALSE (env.isSteady());
+    run (env, 2000);
+    env.noteOff();
+    EXPECT_FALSE (env.isSteady()) << "release";
+}
