@@ -163,6 +163,8 @@ namespace quillmoor
 
         aboutPopup.setSize (parent->getWidth() / 2, parent->getHeight() / 2);
         aboutPopup.setVisible (true);
+        // In front of everything, the controls that keep themselves on top (the vowel pad) too.
+        aboutPopup.setAlwaysOnTop (true);
         parent->addAndMakeVisible (aboutPopup);
         aboutPopup.setCentreRelative (0.5f, 0.5f);
         aboutPopup.infoText = infoText;

@@ -115,6 +115,12 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
     pump (100);
     const auto logo = inWindow (bar, bar.getLogoArea().getCentre());
 
+    // A control that keeps itself on top, as the vowel pad does, where the popup will lie.
+    juce::Component onTop;
+    onTop.setAlwaysOnTop (true);
+    w.addAndMakeVisible (onTop);
+    onTop.setBounds (450, 36, 84, 84);
+
     moveTo (logo);
     clickAt (logo);
     clickAt (logo);
@@ -123,7 +129,8 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
     EXPECT_EQ (popups.front()->getBounds(), juce::Rectangle<int> (162, 84, 324, 167));
     EXPECT_EQ (popups.front()->creditsText, juce::String (quillmoor::makerInfo::creditsText));
     EXPECT_EQ (popups.front()->infoText, bar.getInfoText());
-    EXPECT_EQ (w.getChildren().getLast(), popups.front()) << "in front of every control";
+    for (const juce::Point<int> p : { juce::Point<int> (170, 90), { 324, 167 }, { 470, 100 }, { 480, 245 } })
+        EXPECT_EQ (hitAt (p), popups.front()) << p.toString() << ": in front of every control";
 
     // Its texts start an eighth of the window in, x 81: the stripe left of them ends 4 before.
     const auto image = popups.front()->createComponentSnapshot (popups.front()->getLocalBounds(), false);
@@ -133,6 +140,7 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
 
     moveTo ({ 300, 150 });
     EXPECT_TRUE (popupsShown().empty());
+    w.removeChildComponent (&onTop);
 }
 
 TEST_F (WindowChrome, BrowserAndSavePanelOpenFromTheStripOverTheEditor)
@@ -173,7 +181,7 @@ TEST_F (WindowChrome, BrowserAndSavePanelOpenFromTheStripOverTheEditor)
     auto& savePanel = toolbar.programPanel;
     ASSERT_TRUE (savePanel.isVisible());
     EXPECT_EQ (savePanel.getBounds(), w.getLocalBounds());
-    for (const juce::Point<int> p : { juce::Point<int> (36, 66), { 300, 170 }, { 300, 266 }, { 300, 320 } })
+    for (const juce::Point<int> p : { juce::Point<int> (36, 66), { 300, 170 }, { 490, 78 }, { 300, 266 }, { 300, 320 } })
         EXPECT_TRUE (isWithin (hitAt (p), savePanel)) << p.toString();
 }
 
