@@ -3,6 +3,7 @@
 // the editor, and stepping, undo and compare reaching the processor.
 #include "tests/gui/OpenEditorKit.h"
 
+#include "tests/support/ProcessorBlocks.h"
 #include "widgets/MakerInfo.h"
 
 namespace
@@ -193,19 +194,9 @@ TEST_F (WindowChrome, SteppingUndoAndCompareReachTheProcessor)
     auto& toolbar = w.presetsToolbar;
     const auto loads = processor->presetManager.loadCounter.load();
 
-    processor->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> audio (2, 512);
-    juce::MidiBuffer midi;
-    auto blockPeak = [&]
-    {
-        audio.clear();
-        processor->processBlock (audio, midi);
-        midi.clear();
-        return audio.getMagnitude (0, 0, audio.getNumSamples());
-    };
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
-    for (int i = 0; i < 20; ++i)
-        blockPeak();
+    processorblocks::Player player (*processor);
+    auto blockPeak = [&] { return player.blockPeak(); };
+    player.holdNote();
     ASSERT_GT (blockPeak(), 1.0e-3f);
 
     // » and « load through the processor: new values, one silent block.

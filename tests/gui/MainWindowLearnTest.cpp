@@ -5,6 +5,7 @@
 #include "tests/gui/OpenEditorKit.h"
 
 #include "editor/MidiCCMapViewer.h"
+#include "tests/support/ProcessorBlocks.h"
 
 namespace
 {
@@ -69,12 +70,7 @@ protected:
 
     void sendControllers (std::initializer_list<std::pair<int, int>> messages)
     {
-        juce::MidiBuffer midi;
-        int position = 0;
-        for (auto [controller, value] : messages)
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, value), position++);
-        juce::AudioBuffer<float> audio (2, 64);
-        processor->processBlock (audio, midi);
+        processorblocks::sendControllers (*processor, messages);
     }
 
     // The box a learn menu shows in the window, if one is showing.

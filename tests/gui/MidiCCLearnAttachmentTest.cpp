@@ -1,6 +1,7 @@
 #include "editor/MidiCCLearnAttachment.h"
 #include "engine/PlainSynthAudioProcessor.h"
 #include "tests/support/ControllerMapRows.h"
+#include "tests/support/ProcessorBlocks.h"
 #include "widgets/ColourSchemes.h"
 #include "widgets/PellicorLookAndFeel_V2.h"
 #include "widgets/SliderKnob.h"
@@ -92,12 +93,7 @@ protected:
 
     void sendControllers (std::initializer_list<std::pair<int, int>> messages)
     {
-        juce::MidiBuffer midi;
-        int position = 0;
-        for (auto [controller, value] : messages)
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, controller, value), position++);
-        juce::AudioBuffer<float> audio (2, 64);
-        proc.processBlock (audio, midi);
+        processorblocks::sendControllers (proc, messages);
     }
 
     MsgBoxChildComponent* messageBoxShown()

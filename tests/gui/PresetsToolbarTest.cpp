@@ -1,4 +1,5 @@
 #include "tests/gui/PresetGuiFixture.h"
+#include "tests/support/ProcessorBlocks.h"
 
 #include "presets/panels/PresetPanelColours.h"
 #include "presets/panels/PresetsToolbar.h"
@@ -131,20 +132,9 @@ TEST_F (Toolbar, SteppingLoadsThroughTheProcessor)
 {
     makeToolbar();
     manager().selectPresetByName ("A");
-    processor->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> audio (2, 512);
-    juce::MidiBuffer midi;
-    auto blockPeak = [&]
-    {
-        audio.clear();
-        processor->processBlock (audio, midi);
-        midi.clear();
-        return audio.getMagnitude (0, 0, audio.getNumSamples());
-    };
-
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
-    for (int i = 0; i < 20; ++i)
-        blockPeak();
+    processorblocks::Player player (*processor);
+    auto blockPeak = [&] { return player.blockPeak(); };
+    player.holdNote();
     ASSERT_GT (blockPeak(), 1.0e-3f);
 
     for (int preset : { 1, 2, 0 })
