@@ -75,5 +75,6 @@ void MainWindow::applyTheme()
     auxEnvelopeDisplay.repaint();
     envelopeDisplay.repaint();
     waveView.repaint();
-    vowelPad.repaint();
+    // The pad caches its colours; a scheme written into the same look-and-feel sends no change.
+    vowelPad.lookAndFeelChanged();
 }

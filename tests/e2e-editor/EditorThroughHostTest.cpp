@@ -45,9 +45,7 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
-const juce::Colour background { 0xffaaaaff }; // window background of the scheme the window installs
 const juce::Colour black { 0xff000000 };
-const juce::Colour white { 0xffffffff };
 
 // Design point (x, y) of the 648 x 334 layout in a capture of an editor `width` wide.
 juce::Colour at (const juce::Image& image, int width, float x, float y)
@@ -68,21 +66,31 @@ protected:
         ASSERT_TRUE (host.load (bundle(), 48000.0, 512, error)) << error;
     }
 
-    // The scaled design: the theme toggle (on: black) in the top-right corner, the
-    // background around it and left of the keyboard, a white key near its bottom.
+    // The scaled design in either scheme: the theme toggle (on: black) in the top-right
+    // corner, the panel below it (the light scheme's yellow wash, or the dark background),
+    // the dark frame left of the keyboard and its first key, veiled as out of range.
     // Returns what does not match; empty when all does.
     static juce::String designMismatch (const juce::Image& image, int width)
     {
         if (image.getWidth() != width || image.getHeight() != heightFor (width))
             return "capture " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight());
 
-        struct Probe { float x, y; juce::Colour colour; const char* what; };
-        const Probe probes[] = { { 641.0f, 4.0f, black, "theme toggle" }, { 641.0f, 14.0f, background, "below the toggle" },
-                                 { 2.5f, 320.0f, background, "left of the keyboard" }, { 11.0f, 328.0f, white, "first white key" } };
+        struct Probe { float x, y; juce::Colour light, dark; const char* what; };
+        const Probe probes[] = { { 641.0f, 4.0f, black, black, "theme toggle" },
+                                 { 641.0f, 14.0f, juce::Colour (0xffbfb7be), juce::Colour (0xff323232), "below the toggle" },
+                                 { 2.5f, 320.0f, juce::Colour (0xff44435f), juce::Colour (0xff1c1c1c), "left of the keyboard" },
+                                 { 11.0f, 328.0f, juce::Colour (0xffb0b0b0), juce::Colour (0xffb0b0b0), "first key" } };
         juce::String mismatch;
-        for (const auto& p : probes)
-            if (const auto c = at (image, width, p.x, p.y); ! near (c, p.colour))
-                mismatch << p.what << " is " << c.toString() << "; ";
+        for (bool dark : { false, true })
+        {
+            juce::String differences;
+            for (const auto& p : probes)
+                if (const auto c = at (image, width, p.x, p.y); ! near (c, dark ? p.dark : p.light))
+                    differences << p.what << " is " << c.toString() << "; ";
+            if (differences.isEmpty())
+                return {};
+            mismatch << (dark ? "as dark: " : "as light: ") << differences;
+        }
         return mismatch;
     }
 

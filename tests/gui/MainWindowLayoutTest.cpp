@@ -311,16 +311,17 @@ TEST_F (MainWindowLayout, OtherChildrenAsDesigned)
 TEST_F (MainWindowLayout, ChildrenStackInConstructionOrder)
 {
     // Only the children with an ID; later ones lie on top and come later in the list.
+    // The vowel pad keeps itself on top of all its siblings.
     const juce::StringArray expected {
         "theme", "pbrange", "a4tune", "ps1", "pt1", "pe1", "pw1", "rf1", "mstrlphz", "blend1", "md1", "pl1", "os",
         "voices", "attack1", "decay1", "sustain1", "release1", "velocity1", "volume1",
         "bpfilter1", "bpshift1", "bpreso", "bpbright", "breathnoise", "freqnoise", "fricative",
-        "tonguex", "tonguey", "sliderXY", "physimouth", "modeconstrs", "constrx", "varirate", "physireso",
+        "tonguex", "tonguey", "physimouth", "modeconstrs", "constrx", "varirate", "physireso",
         "chaosx", "chaosy", "chaosrate", "chaostype", "chaosmu", "chaoson",
         "lfowave", "lforate", "lfoend", "lfoquantize", "lfovolume", "env2on", "loop2",
         "attack2", "decay2", "sustain2", "release2", "velocity2", "2pw1", "2pw2", "2fs1",
         "choiron2", "choiron3", "choiron4", "spread", "tunings", "wetmix",
-        "delay", "regen", "mod", "shimmer", "mix", "fxon", "mideq", "midhz", "midq", "website",
+        "delay", "regen", "mod", "shimmer", "mix", "fxon", "mideq", "midhz", "midq", "website", "sliderXY",
     };
 
     juce::StringArray ids;
