@@ -17,6 +17,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 
 // The plug-in's audio processor: owns the parameter state, the synthesiser and
@@ -59,8 +60,16 @@ public:
     // The preset selected when an instance starts.
     static constexpr const char* startupPresetName = "chorused ah vibrato";
 
-    // Plain value of a table row, read lock-free.
-    float param (int row) const noexcept { return paramValues[(size_t) row]->load (std::memory_order_relaxed); }
+    // Plain value of a table row, read lock-free. A host can automate a parameter to NaN
+    // (JUCE's range limiting lets it through); the engine then sees the row's default.
+    float param (int row) const noexcept
+    {
+        const float value = paramValues[(size_t) row]->load (std::memory_order_relaxed);
+        if (std::isfinite (value))
+            return value;
+        const auto& d = paramDefinitions[(size_t) row];
+        return (float) juce::jlimit (d.minimum, d.maximum, d.defaultValue);
+    }
 
     // Members in construction order (destruction runs in reverse).
     juce::String settingsFilePrefix;

@@ -7,15 +7,19 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-asan}"
 JOBS="${JOBS:-$(nproc)}"
 # -O1 keeps the instrumented build quick; float-cast-overflow is not part of "undefined" in GCC.
+# GCC's "may be used uninitialized" analysis gives false alarms in instrumented code (in
+# libstdc++'s <regex>, for one), so that warning is off here.
+# JUCE opens the X libraries itself and closes them before the process ends, which leaves what
+# they hold for the whole process looking leaked; linked into every program they stay loaded.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,--no-as-needed -lX11 -lXext -lXcursor -lXinerama -lXrandr -Wl,--as-needed" \
   -DBRENVALE_SANITIZE="address,undefined,float-cast-overflow" -DBRENVALE_BUILD_BENCH=OFF \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 cmake --build "$BUILD_DIR" -j"$JOBS"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Editor tests need a display; a virtual one is used when none is there.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then

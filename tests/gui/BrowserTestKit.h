@@ -209,7 +209,7 @@ protected:
     void editorKey (int keyCode)
     {
         press (juce::KeyPress (keyCode));
-        runMessageLoop (20);
+        drainMessages();
     }
 
     static void savePng (juce::Component& component, const juce::String& name)
@@ -225,6 +225,15 @@ protected:
     static void runMessageLoop (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Delivers every message posted so far (a marker posted now arrives after them), however
+    // long a loaded machine takes.
+    static void drainMessages()
+    {
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        runMessageLoopUntil ([delivered] { return *delivered; }, 10000);
     }
 
     // Runs the loop until done() holds, for at most the given time (timers fire late on a

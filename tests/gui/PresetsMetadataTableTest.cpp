@@ -22,7 +22,7 @@ protected:
         showInWindow (*table, { 0, 0, 640, 300 });
         table->setVisible (true);
         table->setRows (manager().getPresetList());
-        runMessageLoop (20);
+        drainMessages();
     }
 
     void TearDown() override

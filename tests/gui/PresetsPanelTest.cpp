@@ -42,7 +42,7 @@ protected:
         ASSERT_FALSE (panel->isVisible());
         panel->toggleVisibility();
         settle();
-        runMessageLoop (20);
+        drainMessages();
         ASSERT_TRUE (panel->isVisible());
     }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 TEST (ProcessorCore, FreshInstanceHoldsTableDefaults)
 {
     PlainSynthAudioProcessor p;
@@ -65,4 +69,40 @@ TEST (ProcessorCore, TwoInstancesHaveTheirOwnParameterState)
     a.parameterState.getParameter ("voices")->setValueNotifyingHost (1.0f);
     EXPECT_FLOAT_EQ (a.paramValues[ParamRow::voices]->load(), 10.0f);
     EXPECT_FLOAT_EQ (b.paramValues[ParamRow::voices]->load(), 4.0f);
+}
+
+// A host can send NaN as an automation value; JUCE's range limiting passes it through.
+TEST (ProcessorCore, ParametersAutomatedToNaNSingAtTheirDefaults)
+{
+    PlainSynthAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0);
+
+    for (int row = 0; row < numParams; ++row)
+        p.parameterState.getParameter (paramDefinitions[(size_t) row].id)
+            ->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    for (int row = 0; row < numParams; ++row)
+    {
+        const auto& d = paramDefinitions[(size_t) row];
+        EXPECT_EQ (p.param (row), (float) juce::jlimit (d.minimum, d.maximum, d.defaultValue)) << d.id;
+    }
+
+    float peak = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        p.processBlock (buffer, midi);
+        midi.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const float x = buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (x));
+                peak = std::max (peak, std::abs (x));
+            }
+    }
+    EXPECT_GT (peak, 0.01f) << "the notes sing";
 }
