@@ -180,5 +180,11 @@ private:
     void updateLamps();
     void updateLearnLabel();
 
+    // The dashed separators as outlines to fill, made for one line thickness at a time:
+    // stroking them anew on every repaint would cost more than the rest of the panel.
+    const juce::Path& dashOutlines (float thickness);
+    juce::Path dashOutlinePath;
+    float dashOutlineThickness = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -34,7 +34,8 @@ void drawCaption (juce::Graphics& g, const juce::Font& font, float x, float y, c
     g.drawSingleLineText (text, (int) x, (int) y);
 }
 
-void drawDashedLine (juce::Graphics& g, std::initializer_list<juce::Point<float>> points, float thickness)
+// Dashes of 3 with gaps of 3, each dash's outline stroked at half the line thickness.
+void addDashedLine (juce::Path& outlines, std::initializer_list<juce::Point<float>> points, float thickness)
 {
     juce::Path line;
     line.startNewSubPath (*points.begin());
@@ -42,9 +43,10 @@ void drawDashedLine (juce::Graphics& g, std::initializer_list<juce::Point<float>
         line.lineTo (*p);
 
     const float dashes[] { 3.0f, 3.0f };
-    juce::Path dashed;
+    juce::Path dashed, outline;
     juce::PathStrokeType (thickness).createDashedStroke (dashed, line, dashes, 2);
-    g.strokePath (dashed, juce::PathStrokeType (thickness * 0.5f));
+    juce::PathStrokeType (thickness * 0.5f).createStrokedPath (outline, dashed);
+    outlines.addPath (outline);
 }
 
 // An input that is not a number lights nothing.
@@ -132,9 +134,7 @@ void MainWindow::paint (juce::Graphics& g)
     g.fillRect (345.0f, 207.0f, 0.25f, 42.0f);
     g.fillRect (0.0f, 252.0f, 648.0f, t);
 
-    drawDashedLine (g, { { 1.62f, 27.0f }, { 282.0f, 27.0f } }, t);
-    drawDashedLine (g, { { 378.0f, 0.0f }, { 378.0f, 27.0f }, { 648.0f, 27.0f } }, t);
-    drawDashedLine (g, { { 540.0f, 27.0f }, { 540.0f, 87.0f }, { 648.0f, 87.0f } }, t);
+    g.fillPath (dashOutlines (t));
 
     // LFO routing: one line with an arrow up to each amount knob.
     g.setColour (separatorColour.withAlpha ((juce::uint8) 0xcc));
@@ -158,6 +158,19 @@ void MainWindow::paint (juce::Graphics& g)
     g.setColour (backdropFor (textColour, 0x24));
     for (auto* preview : { static_cast<juce::Component*> (&waveView), static_cast<juce::Component*> (&oscilloscope) })
         g.fillRoundedRectangle (preview->getBounds().toFloat().expanded (6.0f, 0.0f), 18.0f);
+}
+
+const juce::Path& MainWindow::dashOutlines (float thickness)
+{
+    if (dashOutlinePath.isEmpty() || thickness != dashOutlineThickness)
+    {
+        dashOutlinePath.clear();
+        addDashedLine (dashOutlinePath, { { 1.62f, 27.0f }, { 282.0f, 27.0f } }, thickness);
+        addDashedLine (dashOutlinePath, { { 378.0f, 0.0f }, { 378.0f, 27.0f }, { 648.0f, 27.0f } }, thickness);
+        addDashedLine (dashOutlinePath, { { 540.0f, 27.0f }, { 540.0f, 87.0f }, { 648.0f, 87.0f } }, thickness);
+        dashOutlineThickness = thickness;
+    }
+    return dashOutlinePath;
 }
 
 //==============================================================================

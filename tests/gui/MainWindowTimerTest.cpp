@@ -62,12 +62,15 @@ TEST_F (MainWindowTimer, HelpBoxExplainsTheControlUnderTheMouse)
         EXPECT_EQ (helpShown(), c.expected);
     }
 
-    // The running timer does the same by itself.
+    // The running timer does the same by itself. (Tests in other processes may share
+    // the display's pointer: it is put back on every turn.)
     hover (knob (ParamRow::volume1));
     w.timerCallback();
-    hover (knob (ParamRow::a4tune));
     for (int i = 0; i < 20 && helpShown().isEmpty(); ++i)
+    {
+        hover (knob (ParamRow::a4tune));
         guitest::runMessageLoop (20);
+    }
     EXPECT_EQ (helpShown(), tuningHelp);
 }
 
