@@ -1,25 +1,15 @@
 #include "editor/MainWindow.h"
+#include "editor/MidiCCMapViewer.h"
 #include "engine/PlainSynthAudioProcessor.h"
 #include "widgets/ColourSchemes.h"
 #include "widgets/EmbeddedFonts.h"
 
 #include <BinaryData.h>
 
-MainWindow::LearnAttachmentPlaceholder::LearnAttachmentPlaceholder (juce::Slider& k, juce::RangedAudioParameter* p)
-    : knob (&k), parameter (p)
-{
-    k.addMouseListener (this, true);
-}
-
-MainWindow::LearnAttachmentPlaceholder::~LearnAttachmentPlaceholder()
-{
-    if (auto* k = knob.get())
-        k->removeMouseListener (this);
-}
-
 MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     : processor (p),
       keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
+      presetsToolbar (p.presetManager, &p.undoManager, p.pluginState),
       windowTypeface (quillmoor::embeddedFontA.createTypeface()),
       octaveSymbol (juce::String::fromUTF8 ("\xc2\xb3")),
       modulationSymbol (juce::String::fromUTF8 ("\xc6\x88")),
@@ -68,10 +58,7 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     addAndMakeVisible (keyboard);
     setOpaque (true);
 
-    // Placeholder maker bar: its place and id; its texts and logo arrive with it.
-    topBar.setBounds (0, 280, designWidth, 18);
-    topBar.setComponentID ("website");
-    addAndMakeVisible (topBar);
+    setUpMakerBar();
 
     settings.folder = processor.settingsFilePrefix;
     settings.load();
@@ -83,6 +70,7 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     addAndMakeVisible (myToolTipWindow);
 
     applyTheme();
+    topBar.setColourMode (colourMode);
     startTimer (40);
 }
 
@@ -107,7 +95,10 @@ void MainWindow::releaseLookAndFeels()
             knobs[(size_t) row]->setLookAndFeel (nullptr);
 
     fadeSlider.setLookAndFeel (nullptr);
-    presetsToolbar.setLookAndFeel (nullptr);
+    // The panels are this window's children, not the toolbar's.
+    for (auto* c : std::initializer_list<juce::Component*> { &presetsToolbar, &presetsToolbar.presetsPanel, &presetsToolbar.programPanel })
+        c->setLookAndFeel (nullptr);
+    presetsToolbar.panelLookAndFeel = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -120,7 +111,7 @@ void MainWindow::resized()
 
 void MainWindow::showMidiCCMap()
 {
-    // Placeholder: the mapping list arrives with the MIDI learn front end.
+    quillmoor::MidiCCMapViewer::launch (processor.ccLearnManager, ccMapButton, *this);
 }
 
 void MainWindow::addLearnAttachments()
@@ -131,14 +122,12 @@ void MainWindow::addLearnAttachments()
         if (row >= ParamRow::a4tune || knobs[(size_t) row] == nullptr)
             continue;
 
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameterState.getParameter (paramDefinitions[(size_t) row].id));
-        learnAttachments.push_back (std::make_unique<LearnAttachmentPlaceholder> (*knobs[(size_t) row], parameter));
+        learnAttachments.push_back (std::make_unique<quillmoor::MidiCCLearnAttachment> (processor.ccLearnManager, parameterState,
+                                                                                        *knobs[(size_t) row], *this));
     }
 }
 
 juce::String MainWindow::infoLine (juce::AudioProcessor::WrapperType wrapper)
 {
-    const auto date = juce::Time::getCompilationDate().toString (true, false).trimEnd();
-    const juce::String format = wrapper == juce::AudioProcessor::wrapperType_VST3 ? "VST3" : "";
-    return "v" + juce::String (BRENVALE_VERSION_STRING) + " [" + date + "] " + "Intel" + " " + format;
+    return quillmoor::makerInfo::infoLine (wrapper);
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "editor/GlobalSettings.h"
+#include "editor/MidiCCLearnAttachment.h"
+#include "editor/SharedDefaultLookAndFeel.h"
 #include "engine/ParamDefinition.h"
+#include "presets/panels/PresetsToolbar.h"
 #include "widgets/CEnvDisplay_ADSR_loop.h"
 #include "widgets/CFilters_Ctrls.h"
 #include "widgets/CLFODisplay.h"
 #include "widgets/ClickToggle.h"
 #include "widgets/CustomMidiKeys.h"
+#include "widgets/DrawableBar.h"
 #include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
 #include "widgets/NameDisplay.h"
 #include "widgets/NoiseTypeAttachment.h"
@@ -34,8 +38,8 @@ class PlainSynthAudioProcessor;
 //
 // Source split: MainWindow.cpp construction and teardown, MainWindowLayout.cpp the
 // control tables and the knob factory, MainWindowBindings.cpp bindings and enable
-// rules, MainWindowTheme.cpp the colour pass, MainWindowPainting.cpp the panel's
-// painting, the timer and the help box.
+// rules, MainWindowTheme.cpp the colour pass, MainWindowChrome.cpp the maker bar,
+// MainWindowPainting.cpp the panel's painting, the timer and the help box.
 class MainWindow : public juce::Component,
                    public juce::Timer
 {
@@ -87,26 +91,16 @@ public:
     // The version line of the maker bar: "v1.0.1 [<build date>] Intel <format>".
     static juce::String infoLine (juce::AudioProcessor::WrapperType wrapper);
 
-    // Placeholder until the learn menus land: records the knob and its parameter and
-    // listens to the knob's mouse like the real attachment will.
-    struct LearnAttachmentPlaceholder : public juce::MouseListener
-    {
-        LearnAttachmentPlaceholder (juce::Slider& k, juce::RangedAudioParameter* p);
-        ~LearnAttachmentPlaceholder() override;
-        bool isTimerRunning() const noexcept { return false; } // never waits for a controller
-        juce::RangedAudioParameter* getParameter() const noexcept { return parameter; }
-        juce::WeakReference<juce::Component> knob;
-        juce::RangedAudioParameter* parameter;
-    };
-
     //==============================================================================
     // Members in construction order (destruction runs in reverse).
+    // First, so that every font made by name below resolves to the embedded faces.
+    juce::SharedResourcePointer<quillmoor::SharedDefaultLookAndFeel> typefaceLookAndFeel;
     float lineThickness = 0.9f;
     int windowWidth = 1024;
     PlainSynthAudioProcessor& processor;
     CustomMidiKeys keyboard;
-    juce::Component topBar;                                     // placeholder for quillmoor::DrawableBar
-    juce::Component presetsToolbar;                             // placeholder for quillmoor::PresetsToolbar
+    quillmoor::DrawableBar topBar;
+    quillmoor::PresetsToolbar presetsToolbar;
     class myToolTipWindow myToolTipWindow;
     std::unique_ptr<quillmoor::PellicorLookAndFeel_V2> defaultLookAndFeel;
     quillmoor::LookAndFeel_SimplyCenteredTextButtons centredButtonsLookAndFeel;
@@ -121,7 +115,7 @@ public:
     juce::AudioProcessorValueTreeState& parameterState;
     std::array<std::unique_ptr<SliderAttachment>, numParams> sliderAttachments;
     quillmoor::SliderXY vowelPad;
-    std::vector<std::unique_ptr<LearnAttachmentPlaceholder>> learnAttachments; // placeholder for quillmoor::MidiCCLearnAttachment
+    std::vector<std::unique_ptr<quillmoor::MidiCCLearnAttachment>> learnAttachments;
     juce::TextButton ccMapButton;
     juce::Label ccStateLabel;
     int ccBlinkCounter = 0;
@@ -173,6 +167,7 @@ private:
     void updateChaosEnables();
     void updateCharacterEnables();
     void addLearnAttachments();
+    void setUpMakerBar();
     void releaseLookAndFeels();
 
     // The timer's steps (MainWindowPainting.cpp).

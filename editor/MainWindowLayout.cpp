@@ -441,6 +441,9 @@ void MainWindow::buildControls()
     place (vowelPad);
     vowelPad.attachToParameters (parameterState.getParameter (paramDefinitions[tonguex].id),
                                  parameterState.getParameter (paramDefinitions[tonguey].id), &processor);
+    // Built after the bars along its edges it lies above them already; kept on top of
+    // everything it would cover the browser, the about box and the learn dialogs.
+    vowelPad.setAlwaysOnTop (false);
     place (mouthToggle);
     layout.knobs ({ modeconstrs, constrx, varirate, physireso });
     place (variLfoLamp);

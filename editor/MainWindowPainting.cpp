@@ -102,6 +102,9 @@ void MainWindow::paint (juce::Graphics& g)
 
     const auto t = lineThickness;
 
+    // A tick repaints a few small areas; what lies outside them is not even laid out.
+    const auto shows = [&g] (juce::Rectangle<float> area) { return g.clipRegionIntersects (area.getSmallestIntegerContainer()); };
+
     // Band behind the vowel-pad row.
     g.setColour (colourMode ? background.darker (0.2f) : juce::Colour (0x44ffffff));
     g.fillRect (441, 156, 207, 48);
@@ -109,18 +112,24 @@ void MainWindow::paint (juce::Graphics& g)
     separatorColour = scheme.getUIColour (UI::defaultText);
     g.setColour (separatorColour);
 
-    drawCaption (g, font14, 12.0f, 84.0f, "pitch");
-    drawCaption (g, font14, 156.0f, 84.0f, "glottis");
+    // The captions read upwards from their baselines, within 14 units left of them.
+    if (shows ({ 0.0f, 0.0f, 18.0f, 90.0f }))
+        drawCaption (g, font14, 12.0f, 84.0f, "pitch");
+    if (shows ({ 140.0f, 0.0f, 22.0f, 90.0f }))
+        drawCaption (g, font14, 156.0f, 84.0f, "glottis");
 
     g.setFont (font12.withExtraKerningFactor (0.05f));
     g.drawText ("PB", juce::Rectangle<float> (6.0f, 9.0f, 18.0f, 12.0f), juce::Justification::left, false);
 
-    g.drawImageWithin (titleImage, 384, 0, 48, 8, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    if (shows ({ 384.0f, 0.0f, 48.0f, 8.0f }))
+        g.drawImageWithin (titleImage, 384, 0, 48, 8, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 
     g.setFont (font12.withExtraKerningFactor (0.01f));
-    g.drawText ("[breath noise]", juce::Rectangle<float> (558.0f, 33.0f, 66.0f, 12.0f), juce::Justification::centred, true);
-    g.drawText ("physimouth", juce::Rectangle<float> (459.0f, 135.0f, 60.0f, 12.0f), juce::Justification::left, true);
+    for (auto [text, area, justification] : { std::tuple { "[breath noise]", juce::Rectangle<float> (558.0f, 33.0f, 66.0f, 12.0f), juce::Justification::centred },
+                                              std::tuple { "physimouth", juce::Rectangle<float> (459.0f, 135.0f, 60.0f, 12.0f), juce::Justification::left } })
+        if (shows (area))
+            g.drawText (text, area, justification, true);
 
     g.fillRect (144.0f, 0.0f, t, 96.0f);
     g.fillRect (282.0f, 0.0f, t, 96.0f);
@@ -134,17 +143,19 @@ void MainWindow::paint (juce::Graphics& g)
     g.fillRect (345.0f, 207.0f, 0.25f, 42.0f);
     g.fillRect (0.0f, 252.0f, 648.0f, t);
 
-    g.fillPath (dashOutlines (t));
+    if (const auto& dashes = dashOutlines (t); shows (dashes.getBounds()))
+        g.fillPath (dashes);
 
     // LFO routing: one line with an arrow up to each amount knob.
     g.setColour (separatorColour.withAlpha ((juce::uint8) 0xcc));
     g.fillRect (lfoArrowX[0] - 108.0f, lfoLineY, lfoArrowX[3] - lfoArrowX[0] + 108.0f, t);
     for (size_t i = 0; i < 3; ++i)
-        g.drawArrow ({ lfoArrowX[i] + 6.0f, lfoLineY, lfoArrowX[i] - 3.0f, lfoLineY - 36.0f }, t, 4.0f, 4.0f);
+        if (shows ({ lfoArrowX[i] - 6.0f, lfoLineY - 37.0f, 14.0f, 38.0f }))
+            g.drawArrow ({ lfoArrowX[i] + 6.0f, lfoLineY, lfoArrowX[i] - 3.0f, lfoLineY - 36.0f }, t, 4.0f, 4.0f);
 
     const auto textColour = defaultLookAndFeel->findColour (juce::Label::textColourId);
 
-    if (knobs[ParamRow::constrx] != nullptr && knobs[ParamRow::varirate] != nullptr)
+    if (knobs[ParamRow::constrx] != nullptr && knobs[ParamRow::varirate] != nullptr && shows ({ 584.0f, 120.0f, 64.0f, 32.0f }))
     {
         g.setColour (textColour.withAlpha ((juce::uint8) 0x80));
         g.fillRect (585.0f, 135.0f, 9.0f, t);
@@ -157,7 +168,8 @@ void MainWindow::paint (juce::Graphics& g)
 
     g.setColour (backdropFor (textColour, 0x24));
     for (auto* preview : { static_cast<juce::Component*> (&waveView), static_cast<juce::Component*> (&oscilloscope) })
-        g.fillRoundedRectangle (preview->getBounds().toFloat().expanded (6.0f, 0.0f), 18.0f);
+        if (const auto backdrop = preview->getBounds().toFloat().expanded (6.0f, 0.0f); shows (backdrop))
+            g.fillRoundedRectangle (backdrop, 18.0f);
 }
 
 const juce::Path& MainWindow::dashOutlines (float thickness)

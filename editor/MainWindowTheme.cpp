@@ -4,8 +4,23 @@
 
 void MainWindow::switchColourScheme()
 {
-    // Placeholder: switching between the dark and the light scheme comes later; until
-    // then the toggle only records the choice, which the settings file keeps.
+    if (defaultLookAndFeel == nullptr)
+        return;
+
+    const bool dark = themeToggle != nullptr && themeToggle->getToggleState();
+    const auto& scheme = dark ? quillmoor::darkColourScheme : quillmoor::lightColourScheme;
+    defaultLookAndFeel->installColourScheme (scheme);
+    separatorColour = scheme.colours.getUIColour (juce::LookAndFeel_V4::ColourScheme::defaultText);
+
+    // The window's look is the same object with new colours: children that copy colours
+    // when their look changes (value boxes, combo boxes, lists, text editors) copy them
+    // again. The pass below then sets what the window sets on top of that.
+    sendLookAndFeelChange();
+    applyTheme();
+
+    // The help box inherits the window's look, so it follows without being given it.
+    topBar.setColourMode (colourMode);
+    repaint();
 }
 
 void MainWindow::applyTheme()
@@ -70,11 +85,15 @@ void MainWindow::applyTheme()
     fadeSlider.setColour (juce::Slider::trackColourId, juce::Colour (0x00ffffff));
 
     centredButtonsLookAndFeel.installColourScheme (colourMode ? quillmoor::darkColourScheme : quillmoor::lightColourScheme);
-    presetsToolbar.setLookAndFeel (&centredButtonsLookAndFeel); // placeholder toolbar: its panels follow when it lands
+    presetsToolbar.panelLookAndFeel = &centredButtonsLookAndFeel;
+    for (auto* c : std::initializer_list<juce::Component*> { &presetsToolbar, &presetsToolbar.presetsPanel, &presetsToolbar.programPanel })
+        c->setLookAndFeel (&centredButtonsLookAndFeel);
+    // Reaches the panels too: the toolbar forwards it to them.
+    presetsToolbar.sendLookAndFeelChange();
 
     auxEnvelopeDisplay.repaint();
     envelopeDisplay.repaint();
-    waveView.repaint();
     // The pad caches its colours; a scheme written into the same look-and-feel sends no change.
     vowelPad.lookAndFeelChanged();
+    waveView.repaint();
 }

@@ -116,10 +116,12 @@ void MidiCCLearnAttachment::showMenu()
     if (parameter == nullptr || k == nullptr)
         return;
 
-    // The menu is a window of its own: it takes the knob's look, wherever the editor set it.
+    // The menu is a window of its own: it takes the editor window's look, which the editor
+    // sets on its window only (a knob may draw with a look of its own, like the plain bars).
     // It may outlive this attachment (the editor closing while it is open).
     auto menu = createMenu();
-    menu.setLookAndFeel (&k->getLookAndFeel());
+    auto* w = window.get();
+    menu.setLookAndFeel (&(w != nullptr ? *w : *k).getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (k),
                         [self = juce::WeakReference<MidiCCLearnAttachment> (this)] (int itemId)
                         {
@@ -194,6 +196,7 @@ void MidiCCLearnAttachment::promptForManualCC()
         }
 
         manualBox->backgroundColour = boxColour;
+        manualBox->textColour = boxTextColour;
     }
 
     auto& box = *manualBox;
@@ -307,6 +310,7 @@ MsgBoxChildComponent& MidiCCLearnAttachment::getMessageBox()
     {
         messageBox = std::make_unique<MsgBoxChildComponent> (juce::String(), juce::String());
         messageBox->backgroundColour = boxColour;
+        messageBox->textColour = boxTextColour;
     }
 
     return *messageBox;
@@ -321,6 +325,9 @@ void MidiCCLearnAttachment::showBox (MsgBoxChildComponent& box)
     w->addChildComponent (box);
     box.setSize (boxWidth, boxHeight);
     box.setCentrePosition (w->getLocalBounds().getCentre());
+    // In front of the preset browser too, which stays on top of the window while it is open
+    // and leaves the mid-EQ knobs below it reachable.
+    box.setAlwaysOnTop (true);
     box.setVisible (true);
     box.toFront (true);
     box.grabKeyboardFocus();

@@ -74,6 +74,8 @@ private:
     std::unique_ptr<MsgBoxChildComponent> manualBox;
     std::unique_ptr<MsgBoxChildComponent> messageBox;
     juce::Colour boxColour { 0xff484857 };
+    // Light on the fixed dark box in both schemes (the light scheme's dark text was unreadable on it).
+    juce::Colour boxTextColour { 0xffdddddd };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MidiCCLearnAttachment)
     JUCE_DECLARE_NON_COPYABLE (MidiCCLearnAttachment)

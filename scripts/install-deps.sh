@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   g++ make cmake pkg-config juce-modules-source \
-  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \
+  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev libxtst-dev \
   libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev \
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev \
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core ccache locales patch

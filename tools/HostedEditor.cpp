@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 HostedEditor::HostedEditor (juce::AudioPluginInstance& instance, juce::Point<int> topLeft)
     : editor (instance.createEditorIfNeeded())
@@ -38,6 +39,47 @@ bool HostedEditor::settleUntil (const std::function<bool()>& condition, int time
         settle (20);
     }
     return true;
+}
+
+namespace
+{
+// A connection of our own for each request, flushed before it closes.
+template <typename Fn>
+void withDisplay (Fn&& fn)
+{
+    if (Display* display = XOpenDisplay (nullptr))
+    {
+        fn (display);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+}
+}
+
+void HostedEditor::movePointer (juce::Point<int> inEditor) const
+{
+    if (editor == nullptr)
+        return;
+
+    const auto onScreen = editor->localPointToGlobal (inEditor);
+    withDisplay ([&] (Display* display)
+    {
+        XTestFakeMotionEvent (display, -1, onScreen.x, onScreen.y, CurrentTime);
+    });
+}
+
+void HostedEditor::click (juce::Point<int> inEditor, bool rightButton) const
+{
+    movePointer (inEditor);
+    // The plug-in sees the pointer arrive before the button goes down, as with a hand.
+    settle (60);
+
+    const unsigned button = rightButton ? 3 : 1;
+    withDisplay ([&] (Display* display)
+    {
+        XTestFakeButtonEvent (display, button, True, CurrentTime);
+        XTestFakeButtonEvent (display, button, False, 30);
+    });
 }
 
 juce::Image HostedEditor::capture() const

@@ -24,6 +24,12 @@ public:
     // Runs the message loop until the condition holds or the time is up; whether it held.
     static bool settleUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
+    // Input through the X server, as a user's pointer gives it: the server routes it to
+    // whatever window lies under the point (the plug-in's own, inside ours). Points are
+    // in the editor's pixels.
+    void movePointer (juce::Point<int> inEditor) const;
+    void click (juce::Point<int> inEditor, bool rightButton = false) const;
+
     // The window's pixels as the X server holds them (the plug-in draws into a window
     // of its own inside ours, so a component snapshot on this side would be blank).
     juce::Image capture() const;

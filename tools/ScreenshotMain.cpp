@@ -16,7 +16,11 @@ struct Options
     bool dark = true;
     int settleMs = 600;
     juce::StringArray sets;
+    juce::Array<juce::Point<float>> clicks; // design units of the 648 x 334 layout
 };
+
+// The preset name in the toolbar, which opens the browser.
+const juce::Point<float> presetNameButton { 387.0f, 266.0f };
 
 Options options;
 
@@ -24,7 +28,10 @@ void usage()
 {
     std::cerr << "usage: brenvale-screenshot --plugin PATH.vst3 --out FILE.png [--width W]\n"
                  "                          [--scheme dark|light] [--set id=value]... [--settle MS]\n"
-                 "Runs in a scratch HOME, so no settings, presets or controller map of the user are touched.\n";
+                 "                          [--click X,Y]... [--browser]\n"
+                 "--click presses the left button at a point of the 648 x 334 design, --browser\n"
+                 "opens the preset browser from the toolbar. Runs in a scratch HOME, so no settings,\n"
+                 "presets or controller map of the user are touched.\n";
 }
 
 bool parse (int argc, char** argv)
@@ -46,6 +53,14 @@ bool parse (int argc, char** argv)
         }
         else if (arg == "--set") options.sets.add (next());
         else if (arg == "--settle") options.settleMs = next().getIntValue();
+        else if (arg == "--click")
+        {
+            const auto xy = juce::StringArray::fromTokens (next(), ",", "");
+            if (xy.size() != 2)
+                return false;
+            options.clicks.add ({ xy[0].getFloatValue(), xy[1].getFloatValue() });
+        }
+        else if (arg == "--browser") options.clicks.add (presetNameButton);
         else return false;
     }
     return options.pluginPath.isNotEmpty() && options.outPath.isNotEmpty() && options.width > 0;
@@ -94,7 +109,19 @@ int shoot()
             std::cerr << "brenvale-screenshot: the plug-in opened no editor\n";
             return 1;
         }
+        // The pointer rests outside the window, so nothing shows as hovered.
+        const auto outside = juce::Point<int> (editor.window().getWidth() + 40, editor.window().getHeight() + 40);
+        editor.movePointer (outside);
         HostedEditor::settle (options.settleMs);
+
+        const float scale = (float) editor.window().getWidth() / 648.0f;
+        for (auto p : options.clicks)
+        {
+            editor.click ((p * scale).roundToInt());
+            editor.movePointer (outside);
+            HostedEditor::settle (options.settleMs);
+        }
+
         image = editor.capture();
     }
 

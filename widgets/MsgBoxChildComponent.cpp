@@ -98,7 +98,7 @@ void MsgBoxChildComponent::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     g.setFont (juce::Font (0.08f * h));
-    g.setColour (lf.findColour (juce::Label::textColourId));
+    g.setColour (getTextColour());
 
     for (auto* field : textFields)
     {
@@ -106,6 +106,11 @@ void MsgBoxChildComponent::paint (juce::Graphics& g)
         g.drawText (field->getName(), juce::Rectangle<float> (area.getX() - 0.08f * w, area.getY(), 0.08f * w, area.getHeight()),
                     juce::Justification::left, false);
     }
+}
+
+juce::Colour MsgBoxChildComponent::getTextColour() const
+{
+    return textColour.value_or (getLookAndFeel().findColour (juce::Label::textColourId));
 }
 
 bool MsgBoxChildComponent::keyPressed (const juce::KeyPress& key)
@@ -130,9 +135,24 @@ bool MsgBoxChildComponent::keyPressed (const juce::KeyPress& key)
 
 void MsgBoxChildComponent::resized()
 {
-    const auto textColour = getLookAndFeel().findColour (juce::Label::textColourId);
-    titleLabel.setColour (juce::Label::textColourId, textColour);
-    messageLabel.setColour (juce::Label::textColourId, textColour);
+    const auto text = getTextColour();
+    titleLabel.setColour (juce::Label::textColourId, text);
+    messageLabel.setColour (juce::Label::textColourId, text);
+
+    if (textColour.has_value())
+    {
+        for (auto* button : { &okButton, &cancelButton })
+        {
+            button->setColour (juce::TextButton::textColourOffId, text);
+            button->setColour (juce::TextButton::textColourOnId, text);
+        }
+
+        for (auto* field : textFields)
+        {
+            field->setColour (juce::TextEditor::textColourId, text);
+            field->applyColourToAllText (text);
+        }
+    }
 
     auto area = getLocalBounds().toFloat();
     const auto w = area.getWidth();

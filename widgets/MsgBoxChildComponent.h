@@ -36,9 +36,13 @@ public:
     juce::TextButton cancelButton { "Cancel" };
     juce::OwnedArray<juce::TextEditor> textFields;
     std::optional<juce::Colour> backgroundColour;
+    // Colour of every text of the box (labels, field names and texts, button texts), for an
+    // owner that fixes the background; empty: the look-and-feel's label text colour.
+    std::optional<juce::Colour> textColour;
 
 private:
     void answer (int result);
+    juce::Colour getTextColour() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MsgBoxChildComponent)
 };

@@ -18,6 +18,9 @@ PresetsPanel::PresetsPanel (PresetManager& manager, juce::ValueTree pluginState)
 
     saveChangesButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff006400));
     saveChangesButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    // The centred buttons' box is the contrast of this colour, not the button colour above:
+    // with the light scheme's dark text it came out light grey under the white text.
+    saveChangesButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     addAndMakeVisible (saveChangesButton);
     saveChangesButton.setEnabled (false);
     saveChangesButton.onClick = [this] { saveChanges(); };

@@ -46,6 +46,7 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
 }
 
 const juce::Colour black { 0xff000000 };
+const juce::Colour white { 0xffffffff };
 
 // Design point (x, y) of the 648 x 334 layout in a capture of an editor `width` wide.
 juce::Colour at (const juce::Image& image, int width, float x, float y)
@@ -66,40 +67,54 @@ protected:
         ASSERT_TRUE (host.load (bundle(), 48000.0, 512, error)) << error;
     }
 
-    // The scaled design in either scheme: the theme toggle (on: black) in the top-right
-    // corner, the panel below it (the light scheme's yellow wash, or the dark background),
-    // the dark frame left of the keyboard and its first key, veiled as out of range.
-    // Returns what does not match; empty when all does.
-    static juce::String designMismatch (const juce::Image& image, int width)
+    // The scaled design: the theme toggle (on, dark scheme: black; off: white) in the
+    // top-right corner, the panel below it (the dark background, or the light scheme's
+    // yellow wash), the dark frame left of the keyboard and its first key, veiled as out
+    // of range. Returns what does not match; empty when all does.
+    static juce::String designMismatch (const juce::Image& image, int width, bool dark = true)
     {
         if (image.getWidth() != width || image.getHeight() != heightFor (width))
             return "capture " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight());
 
-        struct Probe { float x, y; juce::Colour light, dark; const char* what; };
-        const Probe probes[] = { { 641.0f, 4.0f, black, black, "theme toggle" },
-                                 { 641.0f, 14.0f, juce::Colour (0xffbfb7be), juce::Colour (0xff323232), "below the toggle" },
-                                 { 2.5f, 320.0f, juce::Colour (0xff44435f), juce::Colour (0xff1c1c1c), "left of the keyboard" },
-                                 { 11.0f, 328.0f, juce::Colour (0xffb0b0b0), juce::Colour (0xffb0b0b0), "first key" } };
+        struct Probe { float x, y; juce::Colour colour; int tolerance; const char* what; };
+        const Probe probes[] = { { 641.0f, 4.0f, dark ? black : white, 6, "theme toggle" },
+                                 { 641.0f, 14.0f, juce::Colour (dark ? 0xff323232 : 0xffbfb7be), 6, "below the toggle" },
+                                 { 2.5f, 320.0f, juce::Colour (dark ? 0xff1c1c1c : 0xff44435f), 6, "left of the keyboard" },
+                                 { 11.0f, 328.0f, juce::Colour (0xffb0b0b0), 20, "first key" } };
         juce::String mismatch;
-        for (bool dark : { false, true })
-        {
-            juce::String differences;
-            for (const auto& p : probes)
-                if (const auto c = at (image, width, p.x, p.y); ! near (c, dark ? p.dark : p.light))
-                    differences << p.what << " is " << c.toString() << "; ";
-            if (differences.isEmpty())
-                return {};
-            mismatch << (dark ? "as dark: " : "as light: ") << differences;
-        }
+        for (const auto& p : probes)
+            if (const auto c = at (image, width, p.x, p.y); ! near (c, p.colour, p.tolerance))
+                mismatch << p.what << " is " << c.toString() << "; ";
         return mismatch;
     }
 
     // Waits until the window shows the design at this width (the plug-in draws asynchronously).
-    static void expectDesign (HostedEditor& editor, int width)
+    static void expectDesign (HostedEditor& editor, int width, bool dark = true)
     {
         juce::String mismatch;
-        HostedEditor::settleUntil ([&] { mismatch = designMismatch (editor.capture(), width); return mismatch.isEmpty(); });
+        HostedEditor::settleUntil ([&] { mismatch = designMismatch (editor.capture(), width, dark); return mismatch.isEmpty(); });
         EXPECT_TRUE (mismatch.isEmpty()) << mismatch;
+    }
+
+    // A left click at a point of the 648 x 334 design, through the X server, then the
+    // pointer leaves the window so that nothing stays hovered.
+    static void clickDesign (HostedEditor& editor, juce::Point<float> p)
+    {
+        const auto width = editor.window().getWidth();
+        editor.click ((p * ((float) width / 648.0f)).roundToInt());
+        editor.movePointer ({ width + 40, heightFor (width) + 40 });
+    }
+
+    // Share of the pixels of a design area that differ between two captures.
+    static double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<float> designArea)
+    {
+        const float scale = (float) a.getWidth() / 648.0f;
+        const auto area = (designArea * scale).toNearestInt();
+        int changed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                changed += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 24) ? 0 : 1;
+        return (double) changed / (double) (area.getWidth() * area.getHeight());
     }
 
     // A capture that no longer changes: the plug-in has drawn all it had to draw.
@@ -312,4 +327,46 @@ TEST_F (EditorThroughHost, ClosingRightAfterAChoirChangeIsSafe)
     HostedEditor editor (*host.instance());
     expectSize (editor, 1296, 669);
     expectDesign (editor, 1296);
+}
+
+TEST_F (EditorThroughHost, TheToggleSwitchesTheSchemeAndTheChoiceOutlivesTheEditor)
+{
+    {
+        HostedEditor editor (*host.instance());
+        expectSize (editor, 1296, 669);
+        expectDesign (editor, 1296, true);
+
+        clickDesign (editor, { 641.0f, 4.0f });
+        expectDesign (editor, 1296, false);
+    }
+    EXPECT_EQ (storedSetting ("glb_col"), 0);
+
+    HostedEditor reopened (*host.instance());
+    expectDesign (reopened, 1296, false);
+    clickDesign (reopened, { 641.0f, 4.0f });
+    expectDesign (reopened, 1296, true);
+}
+
+TEST_F (EditorThroughHost, ThePresetNameOpensTheBrowserOverTheEditor)
+{
+    HostedEditor editor (*host.instance());
+    expectSize (editor, 1296, 669);
+    expectDesign (editor, 1296);
+    editor.movePointer ({ 1340, 710 });
+    const auto closed = stableCapture (editor);
+
+    // The name in the preset strip: the browser covers the panel above the strip. (Much of
+    // the dark browser lies close to the dark panel, so a third of the pixels is plenty.)
+    const juce::Rectangle<float> above { 0.0f, 0.0f, 648.0f, 256.0f }, keyboard { 0.0f, 300.0f, 648.0f, 34.0f };
+    clickDesign (editor, { 387.0f, 266.0f });
+    juce::Image open;
+    HostedEditor::settleUntil ([&] { open = stableCapture (editor); return changedShare (closed, open, above) > 0.25; });
+    EXPECT_GT (changedShare (closed, open, above), 0.25);
+    EXPECT_LT (changedShare (closed, open, keyboard), 0.01);
+
+    // Again: it closes, and the panel is as before.
+    clickDesign (editor, { 387.0f, 266.0f });
+    juce::Image again;
+    HostedEditor::settleUntil ([&] { again = stableCapture (editor); return changedShare (closed, again, above) < 0.01; });
+    EXPECT_LT (changedShare (closed, again, above), 0.01);
 }

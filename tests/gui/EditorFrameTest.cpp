@@ -145,22 +145,24 @@ TEST_F (EditorFrame, TwoEditorsKeepTheirOwnLookWhenOneCloses)
     PlainSynthAudioProcessor second;
     second.settingsFilePrefix = processor->settingsFilePrefix;
 
-    auto* const stock = &juce::LookAndFeel::getDefaultLookAndFeel();
     auto a = open();
     auto b = std::make_unique<PlainSynthAudioProcessorEditor> (second);
     auto* lookA = a->mainWindow->defaultLookAndFeel.get();
     auto* lookB = b->mainWindow->defaultLookAndFeel.get();
 
-    // Each window draws with its own look; JUCE's process-wide default is left alone.
+    // Each window draws with its own look; JUCE's process-wide default, which only
+    // resolves typefaces, is neither.
     EXPECT_NE (lookA, lookB);
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), stock);
+    auto* const shared = &juce::LookAndFeel::getDefaultLookAndFeel();
+    EXPECT_NE (shared, lookA);
+    EXPECT_NE (shared, lookB);
     auto& knobB = *b->mainWindow->knobs[ParamRow::volume1];
     EXPECT_EQ (&knobB.getLookAndFeel(), lookB);
     const auto before = knobB.createComponentSnapshot (knobB.getLocalBounds());
 
     a.reset();
 
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), stock);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
     EXPECT_EQ (&knobB.getLookAndFeel(), lookB);
     EXPECT_EQ (&b->mainWindow->keyboard.getLookAndFeel(), lookB);
     const auto after = knobB.createComponentSnapshot (knobB.getLocalBounds());

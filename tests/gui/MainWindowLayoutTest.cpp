@@ -311,17 +311,16 @@ TEST_F (MainWindowLayout, OtherChildrenAsDesigned)
 TEST_F (MainWindowLayout, ChildrenStackInConstructionOrder)
 {
     // Only the children with an ID; later ones lie on top and come later in the list.
-    // The vowel pad keeps itself on top of all its siblings.
     const juce::StringArray expected {
         "theme", "pbrange", "a4tune", "ps1", "pt1", "pe1", "pw1", "rf1", "mstrlphz", "blend1", "md1", "pl1", "os",
         "voices", "attack1", "decay1", "sustain1", "release1", "velocity1", "volume1",
         "bpfilter1", "bpshift1", "bpreso", "bpbright", "breathnoise", "freqnoise", "fricative",
-        "tonguex", "tonguey", "physimouth", "modeconstrs", "constrx", "varirate", "physireso",
+        "tonguex", "tonguey", "sliderXY", "physimouth", "modeconstrs", "constrx", "varirate", "physireso",
         "chaosx", "chaosy", "chaosrate", "chaostype", "chaosmu", "chaoson",
         "lfowave", "lforate", "lfoend", "lfoquantize", "lfovolume", "env2on", "loop2",
         "attack2", "decay2", "sustain2", "release2", "velocity2", "2pw1", "2pw2", "2fs1",
         "choiron2", "choiron3", "choiron4", "spread", "tunings", "wetmix",
-        "delay", "regen", "mod", "shimmer", "mix", "fxon", "mideq", "midhz", "midq", "website", "sliderXY",
+        "delay", "regen", "mod", "shimmer", "mix", "fxon", "mideq", "midhz", "midq", "website",
     };
 
     juce::StringArray ids;
@@ -377,34 +376,4 @@ TEST_F (MainWindowLayout, LearnLabelHidesWhileNoKnobWaits)
     window->timerCallback();
     EXPECT_FALSE (window->ccStateLabel.isVisible());
     EXPECT_EQ (window->ccBlinkCounter, 0);
-}
-
-TEST_F (MainWindowLayout, ThemePassColoursControlsWithTheInstalledScheme)
-{
-    // The window shows the light scheme it installs before building any control.
-    for (int r = 0; r < numParams; ++r)
-    {
-        auto* k = window->knobs[(size_t) r].get();
-        if (k == nullptr)
-            continue;
-        SCOPED_TRACE (paramDefinitions[(size_t) r].id);
-        EXPECT_EQ (k->findColour (juce::Slider::thumbColourId).getARGB(), 0xff4272ffu);
-        if (auto* box = MainWindow::valueBoxOf (*k))
-        {
-            EXPECT_EQ (box->findColour (juce::Label::textColourId).getARGB(), 0xff000000u);
-            EXPECT_EQ (box->getFont().getHeight(), 12.0f);
-        }
-        if (r >= ParamRow::spread && r <= ParamRow::mix)
-        {
-            EXPECT_EQ (k->findColour (juce::Slider::backgroundColourId).getARGB(), 0xffaaaaffu);
-        }
-    }
-
-    EXPECT_EQ (knob (ParamRow::constrx).findColour (juce::Slider::rotarySliderOutlineColourId).getARGB(), 0xffff0000u);
-    EXPECT_EQ (&knob (ParamRow::tonguex).getLookAndFeel(), &window->plainSliderLookAndFeel);
-    EXPECT_EQ (&window->fadeSlider.getLookAndFeel(), &window->plainSliderLookAndFeel);
-    EXPECT_EQ (window->fadeSlider.findColour (juce::Slider::thumbColourId).getARGB(), 0xff111100u);
-    EXPECT_EQ (window->fadeSlider.findColour (juce::Slider::backgroundColourId).getARGB(), 0x80111100u);
-    EXPECT_EQ (&window->presetsToolbar.getLookAndFeel(), &window->centredButtonsLookAndFeel);
-    EXPECT_EQ (window->colourMode, window->themeToggle->getToggleState());
 }

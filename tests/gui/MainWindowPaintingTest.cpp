@@ -256,5 +256,27 @@ TEST_P (MainWindowPainting, TheWashNeedsTheWholeLightScheme)
     EXPECT_EQ (at (image, 360.0f, 1.0f), background());
 }
 
+// A tick repaints small areas: the panel painted tile by tile is the panel painted whole.
+TEST_P (MainWindowPainting, SmallRepaintsDrawWhatAWholePaintDraws)
+{
+    const auto whole = panel();
+    juce::Image tiled (juce::Image::RGB, whole.getWidth(), whole.getHeight(), true, juce::SoftwareImageType());
+    constexpr int tile = 6;
+    for (int y = 0; y < 334; y += tile)
+        for (int x = 0; x < 648; x += tile)
+        {
+            juce::Graphics g (tiled);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (x, y, tile, tile);
+            window->paint (g);
+        }
+
+    int differing = 0;
+    for (int y = 0; y < whole.getHeight(); ++y)
+        for (int x = 0; x < whole.getWidth(); ++x)
+            differing += guitest::channelDistance (whole.getPixelAt (x, y), tiled.getPixelAt (x, y)) > 2 ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P (Schemes, MainWindowPainting, ::testing::Values (Scheme { "light", false }, Scheme { "dark", true }),
                           [] (const auto& schemeInfo) { return std::string (schemeInfo.param.name); });

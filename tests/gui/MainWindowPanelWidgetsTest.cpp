@@ -303,3 +303,4 @@ TEST_F (PanelWidgets, ScopeShowsAHeldNoteAtItsPeriod)
     EXPECT_GT (displaytest::correlationAtLag (ys, lag, 0, (int) ys.size()), 0.8);
     processor->keyboardState.allNotesOff (1);
 }
+

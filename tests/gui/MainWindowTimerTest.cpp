@@ -264,3 +264,38 @@ TEST_F (MainWindowTimer, ATickRepaintsOnlyWhatChanged)
 
     w.setCachedComponentImage (nullptr);
 }
+
+// While a knob waits for a controller the label shows, red but for a flash of the normal
+// text colour every tenth tick; it hides once the controller is learnt.
+TEST_F (MainWindowTimer, LearnLabelBlinksWhileAKnobWaitsForAController)
+{
+    auto& w = *window;
+    auto& learn = *w.learnAttachments.front();
+    processor->prepareToPlay (48000.0, 512);
+    w.timerCallback();
+    ASSERT_FALSE (w.ccStateLabel.isVisible());
+
+    learn.handleMenuResult (quillmoor::MidiCCLearnAttachment::learnItem);
+    ASSERT_TRUE (learn.isTimerRunning());
+    const auto normal = w.findColour (juce::Label::textColourId, false);
+    ASSERT_NE (normal, juce::Colour (0xffff0000));
+
+    for (int tick = 1; tick <= 21; ++tick)
+    {
+        w.timerCallback();
+        EXPECT_TRUE (w.ccStateLabel.isVisible()) << tick;
+        EXPECT_EQ (w.ccStateLabel.findColour (juce::Label::textColourId), tick % 10 == 0 ? normal : juce::Colour (0xffff0000)) << tick;
+    }
+
+    // The audio thread binds the next controller; the knob's own tick sees it and stops.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 64), 0);
+    processor->processBlock (buffer, midi);
+    pumpMessages (2 * quillmoor::MidiCCLearnAttachment::tickMs);
+    ASSERT_FALSE (learn.isTimerRunning());
+
+    w.timerCallback();
+    EXPECT_FALSE (w.ccStateLabel.isVisible());
+    EXPECT_EQ (w.ccBlinkCounter, 0);
+}
