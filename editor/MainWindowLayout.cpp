@@ -441,8 +441,8 @@ void MainWindow::buildControls()
     place (vowelPad);
     vowelPad.attachToParameters (parameterState.getParameter (paramDefinitions[tonguex].id),
                                  parameterState.getParameter (paramDefinitions[tonguey].id), &processor);
-    // Built after the bars along its edges it lies above them already; kept on top of
-    // everything it would cover the browser, the about box and the learn dialogs.
+    // Built after the bars along its edges it lies above them already; kept above every
+    // sibling it would also cover the about box that opens over the panel.
     vowelPad.setAlwaysOnTop (false);
     place (mouthToggle);
     layout.knobs ({ modeconstrs, constrx, varirate, physireso });
