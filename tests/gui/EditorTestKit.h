@@ -106,6 +106,7 @@ class ShownWindowFixture : public WindowFixture
 {
 protected:
     std::unique_ptr<guitest::DesktopWindow> desktop;
+    bool pointerMoved = false;
 
     void SetUp() override
     {
@@ -120,6 +121,9 @@ protected:
     {
         if (window != nullptr && window->getPeer() != nullptr)
             guitest::release (*window, { 645.0f, 150.0f });
+        // Out of the way of the windows other tests open on the same display.
+        if (pointerMoved)
+            juce::Desktop::setMousePosition ({ 1900, 1060 });
         desktop->content.removeAllChildren();
         window.reset();
         desktop.reset();
@@ -128,7 +132,11 @@ protected:
 
     // JUCE asks the display where the pointer really is before it calls a control
     // "under the mouse", so the pointer moves as well as the events.
-    void pointTo (juce::Point<float> p) { juce::Desktop::setMousePosition (window->localPointToGlobal (p).roundToInt()); }
+    void pointTo (juce::Point<float> p)
+    {
+        juce::Desktop::setMousePosition (window->localPointToGlobal (p).roundToInt());
+        pointerMoved = true;
+    }
     void hover (juce::Point<float> p) { pointTo (p); guitest::moveTo (*window, p); }
     void hover (juce::Component& c) { hover (window->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat())); }
     void press (juce::Point<float> p) { pointTo (p); guitest::press (*window, p); }
