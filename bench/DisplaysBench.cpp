@@ -5,6 +5,7 @@
 // dragged at 60 changes a second for the parameter-driven curves). Needs a display:
 // run under xvfb-run.
 
+#include "bench/BenchDesktop.h"
 #include "bench/BenchProcessor.h"
 #include "widgets/CEnvDisplay_ADSR_loop.h"
 #include "widgets/CFilters_Ctrls.h"
@@ -21,36 +22,7 @@ namespace
     constexpr float editorScale = 2.0f;
     constexpr double scopeTick = 0.038, chaosTick = 0.050, knobChange = 1.0 / 60.0;
 
-    // JUCE installs its tolerant X error handlers only for a standalone application; without
-    // them the first harmless error of a window on a display without a window manager ends
-    // the process. The factory is never called.
-    const bool presentsAsStandaloneApp = []
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        return true;
-    }();
-
-    // A desktop window holding one display at its design size, so that it is showing.
-    class Showing
-    {
-    public:
-        Showing (juce::Component& display, int w, int h)
-        {
-            host.setSize (w, h);
-            host.addAndMakeVisible (display);
-            display.setBounds (0, 0, w, h);
-            host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-            host.setVisible (true);
-        }
-
-        ~Showing()
-        {
-            host.removeAllChildren();
-            host.removeFromDesktop();
-        }
-
-        juce::Component host;
-    };
+    using benchdesktop::Showing;
 
     // Paints the display as the scaled editor does, once per iteration, after `work`.
     void paintLoop (benchmark::State& state, juce::Component& display, double interval,

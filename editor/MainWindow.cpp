@@ -4,6 +4,8 @@
 #include "widgets/ColourSchemes.h"
 #include "widgets/EmbeddedFonts.h"
 
+#include <BinaryData.h>
+
 MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     : processor (p),
       keyboard (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
@@ -11,6 +13,7 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
       windowTypeface (quillmoor::embeddedFontA.createTypeface()),
       octaveSymbol (juce::String::fromUTF8 ("\xc2\xb3")),
       modulationSymbol (juce::String::fromUTF8 ("\xc6\x88")),
+      titleImage (juce::ImageCache::getFromMemory (BinaryData::TitleLettering_png, BinaryData::TitleLettering_pngSize)),
       parameterState (p.parameterState),
       ccMapButton ("CC Map View"),
       ccStateLabel ("ccState", "Waiting CC..."),
@@ -104,34 +107,6 @@ void MainWindow::resized()
     myToolTipWindow.setBounds (228, 150, 162, 48);
     ccMapButton.setBounds (3, 1, 36, 6);
     ccStateLabel.setBounds (48, 0, 60, 12);
-}
-
-void MainWindow::paint (juce::Graphics& g)
-{
-    // The panel's lines, captions and backdrops come with the window's painting; until
-    // then the scheme's background keeps the opaque window clean.
-    g.fillAll (defaultLookAndFeel->currentColourScheme.getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground));
-}
-
-void MainWindow::timerCallback()
-{
-    // Help box, lamps and rate label arrive with the window's painting.
-
-    // "Waiting CC..." blinks red while a knob waits for a controller.
-    const bool waiting = std::any_of (learnAttachments.begin(), learnAttachments.end(),
-                                      [] (const auto& a) { return a->isTimerRunning(); });
-    ccStateLabel.setVisible (waiting);
-
-    if (waiting)
-    {
-        ++ccBlinkCounter;
-        ccStateLabel.setColour (juce::Label::textColourId, ccBlinkCounter % 10 == 0 ? findColour (juce::Label::textColourId, false)
-                                                                                   : juce::Colour (0xffff0000));
-    }
-    else
-    {
-        ccBlinkCounter = 0;
-    }
 }
 
 void MainWindow::showMidiCCMap()

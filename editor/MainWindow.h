@@ -5,13 +5,22 @@
 #include "editor/SharedDefaultLookAndFeel.h"
 #include "engine/ParamDefinition.h"
 #include "presets/panels/PresetsToolbar.h"
+#include "widgets/CEnvDisplay_ADSR_loop.h"
+#include "widgets/CFilters_Ctrls.h"
+#include "widgets/CLFODisplay.h"
 #include "widgets/ClickToggle.h"
+#include "widgets/CustomMidiKeys.h"
 #include "widgets/DrawableBar.h"
 #include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
 #include "widgets/NameDisplay.h"
+#include "widgets/NoiseTypeAttachment.h"
+#include "widgets/NoiseTypeSelector.h"
+#include "widgets/Oscilloscope.h"
 #include "widgets/PassiveLed.h"
 #include "widgets/PellicorLookAndFeel_V2.h"
 #include "widgets/SliderKnob.h"
+#include "widgets/SliderXY.h"
+#include "widgets/WaveView_Brenvale.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -29,7 +38,8 @@ class PlainSynthAudioProcessor;
 //
 // Source split: MainWindow.cpp construction and teardown, MainWindowLayout.cpp the
 // control tables and the knob factory, MainWindowBindings.cpp bindings and enable
-// rules, MainWindowTheme.cpp the colour pass, MainWindowChrome.cpp the maker bar.
+// rules, MainWindowTheme.cpp the colour pass, MainWindowChrome.cpp the maker bar,
+// MainWindowPainting.cpp the panel's painting, the timer and the help box.
 class MainWindow : public juce::Component,
                    public juce::Timer
 {
@@ -40,6 +50,19 @@ public:
 
     static constexpr int designWidth = 648;
     static constexpr int designHeight = 334;
+
+    // The help box: the help text of the control under the mouse, over a faint backdrop.
+    class myToolTipWindow : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics& g) override;
+        // Repaints only when the text changes.
+        void setText (const juce::String& newText);
+        const juce::String& getText() const noexcept { return text; }
+
+    private:
+        juce::String text { " " };
+    };
 
     explicit MainWindow (PlainSynthAudioProcessor& p);
     ~MainWindow() override;
@@ -75,36 +98,35 @@ public:
     float lineThickness = 0.9f;
     int windowWidth = 1024;
     PlainSynthAudioProcessor& processor;
-    juce::MidiKeyboardComponent keyboard;                       // placeholder for CustomMidiKeys
+    CustomMidiKeys keyboard;
     quillmoor::DrawableBar topBar;
     quillmoor::PresetsToolbar presetsToolbar;
-    juce::Component myToolTipWindow;                            // placeholder for MainWindow::myToolTipWindow
+    class myToolTipWindow myToolTipWindow;
     std::unique_ptr<quillmoor::PellicorLookAndFeel_V2> defaultLookAndFeel;
     quillmoor::LookAndFeel_SimplyCenteredTextButtons centredButtonsLookAndFeel;
     juce::LookAndFeel_V4 plainSliderLookAndFeel;
     juce::Typeface::Ptr windowTypeface;
     juce::Font font12, font14, font9;
     juce::String octaveSymbol, modulationSymbol;
-    juce::Image titleImage;                                     // placeholder: the title lettering comes with the painting
+    juce::Image titleImage;
     std::unique_ptr<quillmoor::ClickToggle> themeToggle;
     std::array<std::unique_ptr<quillmoor::SliderKnob>, numParams> knobs;
     std::array<std::unique_ptr<quillmoor::NameDisplay>, numParams> captions;
     juce::AudioProcessorValueTreeState& parameterState;
     std::array<std::unique_ptr<SliderAttachment>, numParams> sliderAttachments;
-    juce::Component vowelPad;                                   // placeholder for quillmoor::SliderXY
+    quillmoor::SliderXY vowelPad;
     std::vector<std::unique_ptr<quillmoor::MidiCCLearnAttachment>> learnAttachments;
     juce::TextButton ccMapButton;
     juce::Label ccStateLabel;
     int ccBlinkCounter = 0;
-    juce::Component noiseSelector;                              // placeholder for NoiseTypeSelector
-    std::unique_ptr<juce::ParameterAttachment> noiseAttachment; // placeholder for NoiseTypeAttachment
-    juce::Component waveView;                                   // placeholder for quillmoor::WaveView_Brenvale
-    juce::Component oscilloscope;                               // placeholder for quillmoor::Oscilloscope
-    juce::Component auxEnvelopeDisplay;                         // placeholder for quillmoor::CEnvDisplay_ADSR_loop
-    juce::Component envelopeDisplay;                            // placeholder for quillmoor::CEnvDisplay_ADSR_loop
+    NoiseTypeSelector noiseSelector;
+    std::unique_ptr<NoiseTypeAttachment> noiseAttachment;
+    quillmoor::WaveView_Brenvale waveView;
+    quillmoor::Oscilloscope oscilloscope;
+    quillmoor::CEnvDisplay_ADSR_loop auxEnvelopeDisplay, envelopeDisplay;
     juce::Slider fadeSlider;
-    juce::Component chaosDisplay;                               // placeholder for quillmoor::CLFODisplay
-    juce::Component midEqDisplay;                               // placeholder for quillmoor::CFilters_Ctrls
+    quillmoor::CLFODisplay chaosDisplay;
+    quillmoor::CFilters_Ctrls midEqDisplay;
     quillmoor::ClickToggle octaveToggle, chaosToggle, choirDarkToggle, choirBrightToggle, choirMidToggle,
                            fxToggle, mouthToggle, auxEnvelopeToggle, loopToggle;
     // One per toggle above, in the same order.
@@ -147,6 +169,17 @@ private:
     void addLearnAttachments();
     void setUpMakerBar();
     void releaseLookAndFeels();
+
+    // The timer's steps (MainWindowPainting.cpp).
+    void updateHelpBox();
+    void updateLamps();
+    void updateLearnLabel();
+
+    // The dashed separators as outlines to fill, made for one line thickness at a time:
+    // stroking them anew on every repaint would cost more than the rest of the panel.
+    const juce::Path& dashOutlines (float thickness);
+    juce::Path dashOutlinePath;
+    float dashOutlineThickness = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -121,8 +121,7 @@ void MainWindow::updateAuxEnvelopeEnables()
     const bool on = normalisedValue ("env2on") >= 0.5f;
     loopToggle.setEnabled (on);
     setKnobsEnabled (auxEnvelopeRows, on);
-    // Placeholder display: its active flag arrives with the envelope curve.
-    auxEnvelopeDisplay.repaint();
+    auxEnvelopeDisplay.setActive (on);
 }
 
 void MainWindow::updateEffectEnables (bool on)
@@ -145,7 +144,7 @@ void MainWindow::updateScopeFade()
     oscilloscope.setAlpha (1.0f - v);
     envelopeDisplay.setAlpha (v);
 
-    for (auto* display : { &oscilloscope, &envelopeDisplay })
+    for (auto* display : std::initializer_list<juce::Component*> { &oscilloscope, &envelopeDisplay })
     {
         display->setVisible (display->getAlpha() > 0.0f);
         display->repaint();

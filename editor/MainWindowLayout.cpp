@@ -435,11 +435,15 @@ void MainWindow::buildControls()
 
     layout.knobs ({ breathnoise, freqnoise, fricative });
     place (noiseSelector);
-    if (auto* typeNoise = parameterState.getParameter (paramDefinitions[typenoise].id))
-        noiseAttachment = std::make_unique<juce::ParameterAttachment> (*typeNoise, [] (float) {}); // placeholder binding
+    noiseAttachment = std::make_unique<NoiseTypeAttachment> (parameterState, paramDefinitions[typenoise].id, noiseSelector);
 
     layout.knobs ({ tonguex, tonguey });
     place (vowelPad);
+    vowelPad.attachToParameters (parameterState.getParameter (paramDefinitions[tonguex].id),
+                                 parameterState.getParameter (paramDefinitions[tonguey].id), &processor);
+    // Built after the bars along its edges it lies above them already; kept above every
+    // sibling it would also cover the about box that opens over the panel.
+    vowelPad.setAlwaysOnTop (false);
     place (mouthToggle);
     layout.knobs ({ modeconstrs, constrx, varirate, physireso });
     place (variLfoLamp);
@@ -447,9 +451,15 @@ void MainWindow::buildControls()
     place (chaosToggle);
 
     place (chaosDisplay);
+    chaosDisplay.setParameterState (&parameterState);
+    chaosDisplay.startTimer (50);
     place (waveView);
+    waveView.attachToParameters (parameterState, pw1, blend1, md1);
     place (oscilloscope);
+    oscilloscope.setProcessor (&processor);
+    oscilloscope.startTimer (38);
     place (envelopeDisplay);
+    envelopeDisplay.attachToParameters (parameterState, attack1, decay1, sustain1, release1, -1);
     fadeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     fadeSlider.setRange (0.0, 1.0, 0.1);
     fadeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -465,6 +475,7 @@ void MainWindow::buildControls()
 
     place (auxEnvelopeToggle);
     place (auxEnvelopeDisplay);
+    auxEnvelopeDisplay.attachToParameters (parameterState, attack2, decay2, sustain2, release2, loop2);
     place (loopToggle);
     layout.knobs ({ attack2, decay2, sustain2, release2, velocity2, toTight, toVib, toFreq });
 
@@ -478,6 +489,7 @@ void MainWindow::buildControls()
 
     layout.knobs ({ mideq, midhz, midq });
     place (midEqDisplay);
+    midEqDisplay.attachToParameters (parameterState);
 
     installEnableRules();
 }

@@ -93,6 +93,7 @@ void MainWindow::applyTheme()
 
     auxEnvelopeDisplay.repaint();
     envelopeDisplay.repaint();
+    // The pad caches its colours; a scheme written into the same look-and-feel sends no change.
     vowelPad.lookAndFeelChanged();
     waveView.repaint();
 }

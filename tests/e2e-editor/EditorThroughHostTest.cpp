@@ -45,9 +45,6 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
-// Window backgrounds of the two schemes; with no settings file the editor opens dark.
-const juce::Colour darkBackground { 0xff323232 };
-const juce::Colour lightBackground { 0xffaaaaff };
 const juce::Colour black { 0xff000000 };
 const juce::Colour white { 0xffffffff };
 
@@ -71,19 +68,19 @@ protected:
     }
 
     // The scaled design: the theme toggle (on, dark scheme: black; off: white) in the
-    // top-right corner, the scheme's background around it and left of the keyboard, a white
-    // key near its bottom. Returns what does not match; empty when all does.
+    // top-right corner, the panel below it (the dark background, or the light scheme's
+    // yellow wash), the dark frame left of the keyboard and its first key, veiled as out
+    // of range. Returns what does not match; empty when all does.
     static juce::String designMismatch (const juce::Image& image, int width, bool dark = true)
     {
         if (image.getWidth() != width || image.getHeight() != heightFor (width))
             return "capture " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight());
 
-        const auto background = dark ? darkBackground : lightBackground;
         struct Probe { float x, y; juce::Colour colour; int tolerance; const char* what; };
         const Probe probes[] = { { 641.0f, 4.0f, dark ? black : white, 6, "theme toggle" },
-                                 { 641.0f, 14.0f, background, 6, "below the toggle" },
-                                 { 2.5f, 320.0f, background, 6, "left of the keyboard" },
-                                 { 11.0f, 328.0f, white, 20, "first white key" } };
+                                 { 641.0f, 14.0f, juce::Colour (dark ? 0xff323232 : 0xffbfb7be), 6, "below the toggle" },
+                                 { 2.5f, 320.0f, juce::Colour (dark ? 0xff1c1c1c : 0xff44435f), 6, "left of the keyboard" },
+                                 { 11.0f, 328.0f, juce::Colour (0xffb0b0b0), 20, "first key" } };
         juce::String mismatch;
         for (const auto& p : probes)
             if (const auto c = at (image, width, p.x, p.y); ! near (c, p.colour, p.tolerance))

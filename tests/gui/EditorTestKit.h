@@ -6,6 +6,7 @@
 #include "editor/PlainSynthAudioProcessorEditor.h"
 #include "engine/ParamDefinition.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/gui/GuiTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,54 @@ protected:
         if (k == nullptr)
             throw std::runtime_error ("no knob in row " + std::to_string (row));
         return *k;
+    }
+};
+
+// A main window shown in a real desktop window, so that mouse input reaches it through
+// the window system's path.
+class ShownWindowFixture : public WindowFixture
+{
+protected:
+    std::unique_ptr<guitest::DesktopWindow> desktop;
+    bool pointerMoved = false;
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        openWindow();
+        desktop = std::make_unique<guitest::DesktopWindow> (MainWindow::designWidth, MainWindow::designHeight);
+        desktop->content.addAndMakeVisible (*window);
+        window->setTopLeftPosition (0, 0);
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr && window->getPeer() != nullptr)
+            guitest::release (*window, { 645.0f, 150.0f });
+        // Out of the way of the windows other tests open on the same display.
+        if (pointerMoved)
+            juce::Desktop::setMousePosition ({ 1900, 1060 });
+        desktop->content.removeAllChildren();
+        window.reset();
+        desktop.reset();
+        ProcessorFixture::TearDown();
+    }
+
+    // JUCE asks the display where the pointer really is before it calls a control
+    // "under the mouse", so the pointer moves as well as the events.
+    void pointTo (juce::Point<float> p)
+    {
+        juce::Desktop::setMousePosition (window->localPointToGlobal (p).roundToInt());
+        pointerMoved = true;
+    }
+    void hover (juce::Point<float> p) { pointTo (p); guitest::moveTo (*window, p); }
+    void hover (juce::Component& c) { hover (window->getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat())); }
+    void press (juce::Point<float> p) { pointTo (p); guitest::press (*window, p); }
+    void dragTo (juce::Point<float> p) { pointTo (p); guitest::dragTo (*window, p); }
+
+    juce::Component* underMouse() const
+    {
+        return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     }
 };
 }
