@@ -133,6 +133,8 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
     for (const juce::Point<int> p : { juce::Point<int> (170, 90), { 324, 167 }, { 470, 100 }, { 480, 245 } })
         EXPECT_EQ (hitAt (p), popups.front()) << p.toString() << ": in front of every control";
 
+    savePng (w.createComponentSnapshot (w.getLocalBounds(), true, 2.0f), "window-about");
+
     // Its texts start an eighth of the window in, x 81: the stripe left of them ends 4 before.
     const auto image = popups.front()->createComponentSnapshot (popups.front()->getLocalBounds(), false);
     const juce::Colour fill (0xdd111111);
