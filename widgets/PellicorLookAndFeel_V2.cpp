@@ -45,8 +45,10 @@ void PellicorLookAndFeel_V2::drawButtonText (juce::Graphics& g, juce::TextButton
 
     g.setColour (colour);
     const int yIndent = juce::jmin (1, juce::roundToInt (0.1f * (float) h));
+    // Squeezed to 70 % at most: the panel's 12-unit "ON" toggles need about 74 % in our face,
+    // and an ellipsis there would say nothing.
     g.drawFittedText (button.getButtonText(), 1, yIndent, w - 2, h - 2 * yIndent,
-                      juce::Justification::centred, 1, 0.8f);
+                      juce::Justification::centred, 1, 0.7f);
 }
 
 //==============================================================================

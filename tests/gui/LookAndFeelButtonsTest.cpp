@@ -224,3 +224,25 @@ TEST_F (Buttons, ToggleTextStartsAfterTheTickBox)
     EXPECT_GT (lafkit::ink (image, { 27, 0, 20, 20 }, juce::Colours::black), 500.0);
     toggle.setLookAndFeel (nullptr);
 }
+
+TEST_F (Buttons, TheSmallOnTogglesSayOnNotAnEllipsis)
+{
+    // A 12 x 12 toggle's text squeezed into its box draws differently from "...".
+    auto textImage = [this] (const juce::String& text)
+    {
+        auto b = makeButton (12, 12, text);
+        juce::Image image = lafkit::blankImage (12, 12, juce::Colours::black);
+        juce::Graphics g (image);
+        laf.drawButtonText (g, *b, false, false);
+        b->setLookAndFeel (nullptr);
+        return image;
+    };
+
+    const auto on = textImage ("ON");
+    const auto dots = textImage ("...");
+    int differing = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            differing += on.getPixelAt (x, y) != dots.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 10);
+}
