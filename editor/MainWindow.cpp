@@ -49,12 +49,7 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     addAndMakeVisible (ccStateLabel);
 
     keyboard.setBounds (6, 301, 636, 30);
-    keyboard.setScrollButtonsVisible (false);
-    keyboard.setAvailableRange (24, 110);
-    keyboard.setKeyWidth (636.0f / 51.0f);
-    keyboard.setKeyPressBaseOctave (5);
-    keyboard.setWantsKeyboardFocus (true);
-    keyboard.setMouseClickGrabsKeyboardFocus (true);
+    keyboard.setUpForPanel();
     addAndMakeVisible (keyboard);
     setOpaque (true);
 

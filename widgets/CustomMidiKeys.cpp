@@ -5,6 +5,16 @@ CustomMidiKeys::CustomMidiKeys (juce::MidiKeyboardState& keyboardState, juce::Ke
 {
 }
 
+void CustomMidiKeys::setUpForPanel()
+{
+    setScrollButtonsVisible (false);
+    setAvailableRange (24, 110);
+    setKeyWidth (636.0f / 51.0f);
+    setKeyPressBaseOctave (5);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (true);
+}
+
 void CustomMidiKeys::paint (juce::Graphics& g)
 {
     juce::KeyboardComponentBase::paint (g);

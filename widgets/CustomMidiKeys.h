@@ -17,6 +17,10 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    // The panel's keyboard: notes 24 to 110 as 51 white keys across 636 units, no scroll
+    // buttons, computer keys from octave 5, keyboard focus on a click.
+    void setUpForPanel();
+
 private:
     // 1 for the black keys, by pitch class.
     const std::array<int, 12> blackKeyFlags { { 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0 } };

@@ -19,12 +19,7 @@ namespace
         void SetUp() override
         {
             keys.setBounds (6, 5, 636, 30);
-            keys.setScrollButtonsVisible (false);
-            keys.setAvailableRange (24, 110);
-            keys.setKeyWidth (636.0f / 51.0f);
-            keys.setKeyPressBaseOctave (5);
-            keys.setWantsKeyboardFocus (true);
-            keys.setMouseClickGrabsKeyboardFocus (true);
+            keys.setUpForPanel();
             window.content.addAndMakeVisible (keys);
             processor.prepareToPlay (48000.0, 512);
         }
