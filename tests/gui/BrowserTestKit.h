@@ -6,6 +6,7 @@
 #include "presets/panels/FilterTreeItem.h"
 #include "presets/panels/PresetPanelColours.h"
 #include "presets/panels/PresetsMetadataTable.h"
+#include "tests/gui/GuiTestKit.h"
 #include "widgets/LookAndFeel_SimplyCenteredTextButtons.h"
 
 #include <gtest/gtest.h>
@@ -236,14 +237,9 @@ protected:
         runMessageLoopUntil ([delivered] { return *delivered; }, 10000);
     }
 
-    // Runs the loop until done() holds, for at most the given time (timers fire late on a
-    // loaded machine); returns done().
     template <typename Condition>
     static bool runMessageLoopUntil (Condition done, int maxMilliseconds)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            runMessageLoop (10);
-        return done();
+        return guitest::runMessageLoopUntil (done, maxMilliseconds);
     }
 };

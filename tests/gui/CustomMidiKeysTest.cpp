@@ -121,7 +121,8 @@ TEST_F (OnScreenKeyboard, NotesFromTheHostLightTheirKeys)
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.9f), 0);
     processor.processBlock (buffer, midi);
     EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 64));
-    guitest::runMessageLoop (80); // the keyboard's own timer notices the change
+    // The keyboard's own timer notices the change.
+    guitest::runMessageLoopUntil ([&] { return guitest::channelDistance (keyPixel (guitest::snapshot (keys), keys, 64, 3.0f), before) > 20; });
 
     const auto lit = keyPixel (guitest::snapshot (keys), keys, 64, 3.0f);
     const auto expected = before.overlaidWith (keys.findColour (juce::MidiKeyboardComponent::keyDownOverlayColourId));

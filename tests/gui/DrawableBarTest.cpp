@@ -216,7 +216,7 @@ TEST_F (MakerBar, TheDefaultInformationBoxIsAnAlertWindow)
 {
     quillmoor::DrawableBar plain;
     plain.showInformation ("No browser", "Website unreachable.");
-    guitest::runMessageLoop (50);
+    guitest::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
     auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
     ASSERT_NE (modal, nullptr);
     auto* alert = dynamic_cast<juce::AlertWindow*> (modal);

@@ -160,12 +160,15 @@ TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
     GlobalSettings::reportSaveFailure = savedReporter;
     settings.folder = {};
     EXPECT_FALSE (settings.save());
-    editortest::pumpMessages (100);
 
     juce::AlertWindow* box = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            box = w;
+    guitest::runMessageLoopUntil ([&box]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                box = w;
+        return box != nullptr;
+    });
 
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Saving Settings");

@@ -80,6 +80,17 @@ namespace guitest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    // Runs the loop until done() holds, for at most the given time: timers fire late on a
+    // loaded machine, so a test waits for the effect, not for a fixed time. Returns done().
+    template <typename Condition>
+    bool runMessageLoopUntil (Condition done, int maxMilliseconds = 10000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            runMessageLoop (5);
+        return done();
+    }
+
     // A software-rendered picture of a component at a scale.
     inline juce::Image snapshot (juce::Component& c, float scale = 1.0f)
     {

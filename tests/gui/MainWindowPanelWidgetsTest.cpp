@@ -131,8 +131,8 @@ TEST_F (PanelWidgets, KeyboardPlaysTheProcessorAndShowsTheHostsNotes)
     const auto unlit = keyColour (64);
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.9f), 0);
     render (1);
-    pumpMessages (80); // the keyboard's own timer notices
-    EXPECT_GT (guitest::channelDistance (keyColour (64), unlit), 20);
+    // The keyboard's own timer notices.
+    EXPECT_TRUE (guitest::runMessageLoopUntil ([&] { return guitest::channelDistance (keyColour (64), unlit) > 20; }));
     EXPECT_LT (keyColour (35).getBrightness(), keyColour (36).getBrightness() - 0.1f);
     EXPECT_LT (keyColour (96).getBrightness(), keyColour (95).getBrightness() - 0.1f);
     processor->keyboardState.allNotesOff (1);

@@ -66,11 +66,11 @@ TEST_F (MainWindowTimer, HelpBoxExplainsTheControlUnderTheMouse)
     // the display's pointer: it is put back on every turn.)
     hover (knob (ParamRow::volume1));
     w.timerCallback();
-    for (int i = 0; i < 20 && helpShown().isEmpty(); ++i)
+    guitest::runMessageLoopUntil ([&]
     {
         hover (knob (ParamRow::a4tune));
-        guitest::runMessageLoop (20);
-    }
+        return helpShown().isNotEmpty();
+    });
     EXPECT_EQ (helpShown(), tuningHelp);
 }
 
@@ -292,8 +292,7 @@ TEST_F (MainWindowTimer, LearnLabelBlinksWhileAKnobWaitsForAController)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 64), 0);
     processor->processBlock (buffer, midi);
-    pumpMessages (2 * quillmoor::MidiCCLearnAttachment::tickMs);
-    ASSERT_FALSE (learn.isTimerRunning());
+    ASSERT_TRUE (guitest::runMessageLoopUntil ([&] { return ! learn.isTimerRunning(); }));
 
     w.timerCallback();
     EXPECT_FALSE (w.ccStateLabel.isVisible());

@@ -140,8 +140,7 @@ TEST_F (NoiseSelector, ChangesFromAnotherThreadArriveOnTheMessageThread)
     std::thread audio ([this] { setPlain (2.0f); });
     audio.join();
     EXPECT_EQ (selector->getSelectedRow(), 0);
-    guitest::runMessageLoop (3 * NoiseTypeAttachment::tickMs);
-    EXPECT_EQ (selector->getSelectedRow(), 2);
+    EXPECT_TRUE (guitest::runMessageLoopUntil ([this] { return selector->getSelectedRow() == 2; }));
 
     // The editor closing before that tick leaves nothing behind.
     std::thread ([this] { setPlain (1.0f); }).join();

@@ -150,8 +150,7 @@ TEST (ClickToggle, ShowsItsNameAndFlipsOnEveryClick)
     for (bool expected : { true, false, true })
     {
         toggle.triggerClick();
-        editortest::pumpMessages (60);
-        EXPECT_EQ (toggle.getToggleState(), expected);
+        EXPECT_TRUE (guitest::runMessageLoopUntil ([&] { return toggle.getToggleState() == expected; }));
     }
 }
 

@@ -121,12 +121,14 @@ TEST_F (MetadataTable, ATakenNameIsRefusedShownAndDroppedAfterAWhile)
         EXPECT_FALSE (table->nameTakenLabel.isVisible());
     }
 
-    // Left alone, the refused text is dropped after 2.1 s; nothing is stored.
+    // Left alone, the refused text is dropped after 2.1 s (never sooner; a loaded machine
+    // may be later); nothing is stored.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     edit (*table, 0, PresetsMetadataTable::nameColumn, "Alpha");
     EXPECT_TRUE (table->editor.isBeingEdited());
-    runMessageLoop (PresetsMetadataTable::EditableTextComponent::rejectedTextMilliseconds - 400);
-    EXPECT_TRUE (table->editor.isBeingEdited()) << "kept until the time is up";
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! table->editor.isBeingEdited(); }, 5000));
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! table->editor.isBeingEdited(); }, 10000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, PresetsMetadataTable::EditableTextComponent::rejectedTextMilliseconds - 20)
+        << "kept until the time is up";
     EXPECT_FALSE (table->nameTakenLabel.isVisible());
     EXPECT_TRUE (table->pendingEdits.empty());
     EXPECT_EQ (edits, 0);

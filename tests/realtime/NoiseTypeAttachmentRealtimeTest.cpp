@@ -1,4 +1,5 @@
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/gui/GuiTestKit.h"
 #include "tests/realtime/AllocationCounter.h"
 #include "widgets/NoiseTypeAttachment.h"
 
@@ -33,8 +34,7 @@ TEST (RealtimeSafety, NoiseSelectorFollowsALearnedControllerWithoutAllocating)
     };
 
     std::thread ([&] { blockWithController (127); }).join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * NoiseTypeAttachment::tickMs);
-    ASSERT_EQ (selector.getSelectedRow(), 2);
+    ASSERT_TRUE (guitest::runMessageLoopUntil ([&] { return selector.getSelectedRow() == 2; }));
 
     long allocations = -1;
     std::thread audio ([&]
@@ -51,6 +51,5 @@ TEST (RealtimeSafety, NoiseSelectorFollowsALearnedControllerWithoutAllocating)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (selector.getSelectedRow(), 2) << "nothing reaches the selector on the audio thread";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * NoiseTypeAttachment::tickMs);
-    EXPECT_EQ (selector.getSelectedRow(), 0) << "the newest value wins";
+    EXPECT_TRUE (guitest::runMessageLoopUntil ([&] { return selector.getSelectedRow() == 0; })) << "the newest value wins";
 }
