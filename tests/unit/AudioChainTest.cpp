@@ -311,7 +311,7 @@ TEST (AudioChain, BusyOscilloscopeLockSkipsTheCaptureInsteadOfWaiting)
     {
         const juce::ScopedLock lock (rig.p.scopeLock);
         holding = true;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
         while (! done && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::yield();
     });
