@@ -1,7 +1,5 @@
 #include "widgets/PellicorLookAndFeel_V1.h"
 
-#include <cmath>
-
 namespace quillmoor
 {
 
@@ -107,9 +105,7 @@ void PellicorLookAndFeel_V1::drawLabel (juce::Graphics& g, juce::Label& label)
     // While editing, the editor gets a background that the label's text colour reads on.
     if (auto* editor = label.getCurrentTextEditor())
     {
-        const auto text = label.findColour (juce::Label::textColourId);
-        const float r = text.getFloatRed(), gr = text.getFloatGreen(), b = text.getFloatBlue();
-        const bool light = std::sqrt (0.241f * r * r + 0.691f * gr * gr + 0.068f * b * b) >= 0.5f;
+        const bool light = label.findColour (juce::Label::textColourId).getPerceivedBrightness() >= 0.5f;
 
         // Only on change: both calls repaint the editor, which would paint the label again.
         const auto background = light ? juce::Colours::black : juce::Colours::white;
