@@ -65,11 +65,6 @@ public:
     // Text editors and file browsers
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File& file,
-                             const juce::String& filename, juce::Image* icon,
-                             const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
-                             bool isDirectory, bool isItemSelected, int itemIndex,
-                             juce::DirectoryContentsDisplayComponent&) override;
     juce::Button* createFileBrowserGoUpButton() override;
     void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,

@@ -54,17 +54,6 @@ void PellicorLookAndFeel_V1::drawTextEditorOutline (juce::Graphics& g, int width
     }
 }
 
-void PellicorLookAndFeel_V1::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
-                                                 const juce::String& filename, juce::Image* icon,
-                                                 const juce::String& fileSizeDescription,
-                                                 const juce::String& fileTimeDescription, bool isDirectory,
-                                                 bool isItemSelected, int itemIndex,
-                                                 juce::DirectoryContentsDisplayComponent& dcc)
-{
-    juce::LookAndFeel_V2::drawFileBrowserRow (g, width, height, file, filename, icon, fileSizeDescription,
-                                              fileTimeDescription, isDirectory, isItemSelected, itemIndex, dcc);
-}
-
 juce::Button* PellicorLookAndFeel_V1::createFileBrowserGoUpButton()
 {
     auto* goUpButton = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
