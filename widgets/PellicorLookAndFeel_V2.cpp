@@ -1,15 +1,12 @@
 #include "widgets/PellicorLookAndFeel_V2.h"
 
-#include "widgets/EmbeddedFonts.h"
-
 namespace quillmoor
 {
 
+// V1 has already made the embedded face the default sans-serif and installed the dark scheme.
 PellicorLookAndFeel_V2::PellicorLookAndFeel_V2()
-    : sansTypeface (embeddedFontA.createTypeface())
+    : sansTypeface (embeddedTypeface)
 {
-    setDefaultSansSerifTypeface (sansTypeface);
-    installColourScheme (darkColourScheme);
 }
 
 PellicorLookAndFeel_V2::~PellicorLookAndFeel_V2() = default;
