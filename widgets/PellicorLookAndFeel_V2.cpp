@@ -221,7 +221,6 @@ juce::Label* PellicorLookAndFeel_V2::createSliderTextBox (juce::Slider& slider)
     }
 
     label->setColour (juce::Label::textColourId, accentColour.withAlpha ((juce::uint8) 0xb0));
-    label->repaint();
     return label;
 }
 
