@@ -214,10 +214,8 @@ namespace quillmoor
         if (paramX == nullptr || paramY == nullptr)
             return;
 
-        paramX->setValue (valueX);
-        paramX->sendValueChangedMessageToListeners (valueX);
-        paramY->setValue (valueY);
-        paramY->sendValueChangedMessageToListeners (valueY);
+        paramX->setValueNotifyingHost (valueX);
+        paramY->setValueNotifyingHost (valueY);
     }
 
     juce::Point<float> SliderXY::padPoint (float x01, float yDown01) const noexcept
