@@ -35,8 +35,7 @@ namespace quillmoor
     {
         setMouseCursor (juce::MouseCursor::CrosshairCursor);
         grabKeyboardFocus();
-        setThumbPosition (e.position);
-        repaintAround (thumbBounds, thumbBounds);
+        setThumbPosition (e.position); // repaints the old and the new thumb
     }
 
     void SliderXY::mouseDrag (const juce::MouseEvent& e)
