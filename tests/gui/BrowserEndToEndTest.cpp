@@ -28,7 +28,7 @@ protected:
         showInWindow (*panel, { 0, 0, 648, 300 }, 648, 334);
         panel->toggleVisibility();
         settle();
-        runMessageLoop (30);
+        guitest::runMessageLoop (30);
     }
 
     void TearDown() override
@@ -131,7 +131,7 @@ TEST_F (BrowserWithLibrary, DrawnInBothColourSchemes)
     manager().selectPresetByName ("monks in fifths");
     typeItem ("Choir")->setSelected (true, false);
     edit (panel->metadataTable, 1, PresetsMetadataTable::typeColumn, "World Noise");
-    runMessageLoop (30);
+    guitest::runMessageLoop (30);
 
     juce::Colour backgrounds[2];
     for (int i = 0; i < 2; ++i)

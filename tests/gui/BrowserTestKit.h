@@ -223,23 +223,12 @@ protected:
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
-    static void runMessageLoop (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     // Delivers every message posted so far (a marker posted now arrives after them), however
     // long a loaded machine takes.
     static void drainMessages()
     {
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        runMessageLoopUntil ([delivered] { return *delivered; }, 10000);
-    }
-
-    template <typename Condition>
-    static bool runMessageLoopUntil (Condition done, int maxMilliseconds)
-    {
-        return guitest::runMessageLoopUntil (done, maxMilliseconds);
+        guitest::runMessageLoopUntil ([delivered] { return *delivered; });
     }
 };

@@ -183,6 +183,6 @@ TEST_F (EditorFrame, TwoEditorsKeepTheirOwnLookWhenOneCloses)
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (&menu->getLookAndFeel(), lookB);
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (50);
+    guitest::runMessageLoop (50);
     b.reset();
 }

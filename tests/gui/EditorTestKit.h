@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared pieces of the editor tests: a processor whose settings file lives in a
-// scratch folder, parameter access by id, synthetic mouse events and message pumping.
+// scratch folder, parameter access by id and synthetic mouse events.
 #include "editor/MainWindow.h"
 #include "editor/PlainSynthAudioProcessorEditor.h"
 #include "engine/ParamDefinition.h"
@@ -14,11 +14,6 @@
 
 namespace editortest
 {
-inline void pumpMessages (int milliseconds = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
                                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                                     int clicks = 1)
@@ -44,7 +39,7 @@ protected:
 
     void TearDown() override
     {
-        pumpMessages (1);
+        guitest::runMessageLoop (1);
         processor.reset();
         settingsFolder.getFile().deleteRecursively();
     }

@@ -173,7 +173,7 @@ TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Saving Settings");
     box->exitModalState (0);
-    editortest::pumpMessages (50);
+    guitest::runMessageLoop (50);
 }
 
 TEST (GlobalSettingsWidth, OutOfRangeWidthsFallBackToTheDefault)

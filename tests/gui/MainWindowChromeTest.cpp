@@ -15,7 +15,7 @@ protected:
     void moveTo (juce::Point<int> p) const
     {
         mouse (window(), p, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     juce::Point<int> inWindow (juce::Component& c, juce::Point<float> local) const
@@ -79,7 +79,7 @@ TEST_F (WindowChrome, MakerBarAlongTheKeyboardTakesOnlyLogoAndLink)
     EXPECT_FLOAT_EQ (layout.tagLineFont.getHeight(), 8.1f);
     EXPECT_FLOAT_EQ (layout.productNameFont.getHeight(), 16.2f);
     EXPECT_FLOAT_EQ (layout.infoFont.getHeight(), 6.48f);
-    pump (100); // painted on screen: the mouse areas are where it drew
+    guitest::runMessageLoop (100); // painted on screen: the mouse areas are where it drew
     EXPECT_NEAR (bar.getLinkArea().getWidth(), 7.02f, 1.0e-4f);
     EXPECT_NEAR (bar.getLinkArea().getHeight(), 7.02f, 1.0e-4f);
 
@@ -113,7 +113,7 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
 {
     auto& w = openEditor();
     auto& bar = w.topBar;
-    pump (100);
+    guitest::runMessageLoop (100);
     const auto logo = inWindow (bar, bar.getLogoArea().getCentre());
 
     // A control that keeps itself on top, as the vowel pad does, where the popup will lie.
@@ -214,7 +214,7 @@ TEST_F (WindowChrome, SteppingUndoAndCompareReachTheProcessor)
     EXPECT_EQ (blockPeak(), 0.0f);
 
     // Two drags on the window's own knobs are two undo steps.
-    auto record = [&] { state().copyState(); pump (50); };
+    auto record = [&] { state().copyState(); guitest::runMessageLoop (50); };
     auto& volume = *w.knobs[ParamRow::volume1];
     auto& pitch = *w.knobs[ParamRow::pt1];
     const float volumeBefore = plainValue ("volume1"), pitchBefore = plainValue ("pt1");
@@ -253,7 +253,7 @@ TEST_F (WindowChrome, SteppingUndoAndCompareReachTheProcessor)
 
     // A load clears the history and the controls with it.
     clickOn (toolbar.nextButton);
-    pump (50);
+    guitest::runMessageLoop (50);
     EXPECT_FALSE (toolbar.undoButton.isEnabled());
     EXPECT_FALSE (toolbar.compareButton.isEnabled());
     EXPECT_EQ (toolbar.compareButton.getButtonText(), "original");

@@ -179,7 +179,7 @@ TEST_F (WindowLearn, ALearnedControllerBindsOnItsFirstMessageAndMovesParameterAn
 
     sendControllers ({ { 21, 127 } });
     EXPECT_EQ (param ("volume1")->getValue(), 1.0f);
-    pump (50);
+    guitest::runMessageLoop (50);
     EXPECT_EQ (knob.getValue(), knob.getMaximum()) << "the knob follows";
 
     learnOf ("volume1").timerCallback();
@@ -339,7 +339,7 @@ TEST_F (WindowLearn, CCMapViewListsEveryBinding)
     EXPECT_TRUE (w.getLocalBounds().contains (box->getBounds()));
     savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-cc-map");
     box->dismiss();
-    pump();
+    guitest::runMessageLoop();
 }
 
 TEST_F (WindowLearn, BoxesReadInTheLightSchemeAndShowInFrontOfTheBrowser)
@@ -385,7 +385,7 @@ TEST_F (WindowLearn, ClosingTheEditorWithTheMappingListOpenLeavesNothingBehind)
     clickOn (w.ccMapButton);
     ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     closeEditor();
-    pump (50);
+    guitest::runMessageLoop (50);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     // The next editor's first click counts.

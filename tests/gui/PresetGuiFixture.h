@@ -32,14 +32,9 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pump();
+        guitest::runMessageLoop();
         host.removeFromDesktop();
         PresetFixture::TearDown();
-    }
-
-    static void pump (int milliseconds = 20)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
     // Fades end at once: their components take their final alpha and visibility.
@@ -52,7 +47,7 @@ protected:
     static void click (juce::Button& button)
     {
         button.triggerClick();
-        pump();
+        guitest::runMessageLoop();
     }
 
     // Real mouse events through the window's peer, so that mouse listeners hear them.
@@ -70,7 +65,7 @@ protected:
         const auto centre = target.getLocalBounds().getCentre();
         mouse (target, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         mouse (target, centre, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     static void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
@@ -80,7 +75,7 @@ protected:
         for (int i = 1; i <= 8; ++i)
             mouse (target, from + (to - from) * i / 8, left);
         mouse (target, to, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     // Types into the editable label of a row (a property row's text) and presses Return.
@@ -93,7 +88,7 @@ protected:
         ASSERT_NE (editor, nullptr);
         editor->setText (text, true);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pump(); // the editor posts its Return
+        guitest::runMessageLoop(); // the editor posts its Return
         EXPECT_FALSE (label->isBeingEdited());
     }
 

@@ -84,7 +84,7 @@ protected:
     juce::String shownName() { return toolbar->nameButton.getButtonText(); }
 
     // Undo manager messages come asynchronously.
-    void settleUndo() { pump (50); }
+    void settleUndo() { guitest::runMessageLoop (50); }
 
     void forgetSelection()
     {

@@ -200,7 +200,7 @@ TEST_F (SavePanel, TypeRowOffersTheListedTypes)
         ASSERT_NE (typeRow, nullptr);
         rightClick (*typeRow);
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu on the Type row";
-        pump();
+        guitest::runMessageLoop();
         EXPECT_EQ (typeRow->getChoices(), c.menu);
         EXPECT_EQ (typeRow->getMenu().getNumItems(), c.menu.size());
 
