@@ -115,7 +115,7 @@ TEST_F (ChaosDisplayTest, SnapshotShowsFrameCentreLineAndCurveAtHalfAlpha)
 {
     curveFor (1.0f, 0.8f);
     const auto image = snapshot (display, 4.0f);
-    keep (image, "chaos-type1");
+    guitest::keepSnapshot (image, "chaos-type1");
     // Another repaint without a change shows the same example, not a new one.
     EXPECT_EQ (countDifferences (image, snapshot (display, 4.0f)), 0);
 
@@ -130,5 +130,5 @@ TEST_F (ChaosDisplayTest, SnapshotShowsFrameCentreLineAndCurveAtHalfAlpha)
     EXPECT_TRUE (near (image.getPixelAt (1, height * 2 - 20))) << image.getPixelAt (1, height * 2 - 20).toString();
 
     curveFor (0.0f, 0.8f);
-    keep (snapshot (display, 4.0f), "chaos-type0");
+    guitest::keepSnapshot (snapshot (display, 4.0f), "chaos-type0");
 }

@@ -64,19 +64,6 @@ namespace displaytest
         return image;
     }
 
-    // Writes a snapshot as PNG into $BRENVALE_SNAPSHOT_DIR (nothing when it is unset).
-    inline void keep (const juce::Image& image, const juce::String& name)
-    {
-        const char* dir = std::getenv ("BRENVALE_SNAPSHOT_DIR");
-        if (dir == nullptr)
-            return;
-        juce::File file (juce::File (dir).getChildFile (name + ".png"));
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     // Pixels differing from a colour by more than a tolerance in some channel.
     inline int countPixelsNot (const juce::Image& image, juce::Colour colour, int tolerance = 8)
     {

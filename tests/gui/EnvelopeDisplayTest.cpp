@@ -87,7 +87,7 @@ TEST_F (EnvelopeDisplayTest, SustainIsDrawnFromOnePercentUpAndMarkedWhereTheRele
             EXPECT_TRUE (hasPoint (path, (float) release + half, edge)) << knob;
         }
     }
-    keep (snapshot (amplitude, 4.0f), "envelope-amplitude");
+    guitest::keepSnapshot (snapshot (amplitude, 4.0f), "envelope-amplitude");
 }
 
 TEST_F (EnvelopeDisplayTest, ReleaseIsDrawnAtSixTenthsOfItsTime)
@@ -142,7 +142,7 @@ TEST_F (EnvelopeDisplayTest, LoopLabelTurnsOrangeRedFromTwentyHertz)
         EXPECT_EQ (aux.getLoopLabelColour(), c.colour) << c.text;
 
         const auto image = snapshot (aux, 4.0f);
-        keep (image, juce::String ("envelope-loop-") + c.text);
+        guitest::keepSnapshot (image, juce::String ("envelope-loop-") + c.text);
         EXPECT_GT (pixelsNear (image, c.colour), 20) << c.text;
         EXPECT_EQ (pixelsNear (image, c.other), 0) << c.text;
     }
@@ -167,7 +167,7 @@ TEST_F (EnvelopeDisplayTest, InactiveCurveIsGrey)
 
     aux.setActive (false);
     const auto image = snapshot (aux, 4.0f);
-    keep (image, "envelope-aux-inactive");
+    guitest::keepSnapshot (image, "envelope-aux-inactive");
     const auto grey = brightest (image);
     EXPECT_GT (grey.getRed(), 40);
     EXPECT_NEAR (grey.getRed(), grey.getBlue(), 2);

@@ -156,7 +156,6 @@ TEST_F (SettingsFile, FailedWritesAreReportedAndKeepTheFields)
 
 TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
 {
-    lafkit::tolerateXErrors(); // the box is a window of its own
     GlobalSettings::reportSaveFailure = savedReporter;
     settings.folder = {};
     EXPECT_FALSE (settings.save());

@@ -133,7 +133,7 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
     for (const juce::Point<int> p : { juce::Point<int> (170, 90), { 324, 167 }, { 470, 100 }, { 480, 245 } })
         EXPECT_EQ (hitAt (p), popups.front()) << p.toString() << ": in front of every control";
 
-    savePng (w.createComponentSnapshot (w.getLocalBounds(), true, 2.0f), "window-about");
+    guitest::savePng (w.createComponentSnapshot (w.getLocalBounds(), true, 2.0f), "window-about");
 
     // Its texts start an eighth of the window in, x 81: the stripe left of them ends 4 before.
     const auto image = popups.front()->createComponentSnapshot (popups.front()->getLocalBounds(), false);
@@ -162,7 +162,7 @@ TEST_F (WindowChrome, BrowserAndSavePanelOpenFromTheStripOverTheEditor)
     // The name opens the browser over everything above the strip: knobs, displays and
     // the help box alike.
     clickOn (toolbar.nameButton);
-    finishFades();
+    guitest::finishFades();
     auto& browser = toolbar.presetsPanel;
     ASSERT_TRUE (browser.isVisible());
     EXPECT_EQ (browser.getBounds(), juce::Rectangle<int> (0, 0, 648, 256));
@@ -170,17 +170,17 @@ TEST_F (WindowChrome, BrowserAndSavePanelOpenFromTheStripOverTheEditor)
     for (const juce::Point<int> p : { juce::Point<int> (36, 66), { 300, 170 }, { 640, 4 }, { 490, 78 }, { 100, 250 } })
         EXPECT_TRUE (isWithin (hitAt (p), browser)) << p.toString();
     EXPECT_TRUE (isWithin (hitAt ({ 300, 266 }), toolbar)) << "the strip stays reachable";
-    savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-browser");
+    guitest::savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-browser");
 
     clickOn (toolbar.nameButton);
-    finishFades();
+    guitest::finishFades();
     EXPECT_FALSE (browser.isVisible());
     EXPECT_TRUE (toolbar.saveButton.isEnabled());
     EXPECT_TRUE (isWithin (hitAt ({ 36, 66 }), *w.knobs[ParamRow::ps1]));
 
     // "save" opens the save panel over the whole window.
     clickOn (toolbar.saveButton);
-    finishFades();
+    guitest::finishFades();
     auto& savePanel = toolbar.programPanel;
     ASSERT_TRUE (savePanel.isVisible());
     EXPECT_EQ (savePanel.getBounds(), w.getLocalBounds());
@@ -267,7 +267,7 @@ TEST_F (WindowChrome, SaveChangesReadsInBothSchemes)
         SCOPED_TRACE (dark ? "dark" : "light");
         auto& w = openEditor (dark);
         clickOn (w.presetsToolbar.nameButton);
-        finishFades();
+        guitest::finishFades();
         auto& button = w.presetsToolbar.presetsPanel.saveChangesButton;
         button.setEnabled (true); // as an unsaved edit leaves it
 

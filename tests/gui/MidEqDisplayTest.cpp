@@ -144,7 +144,7 @@ TEST_F (MidEqDisplayTest, SnapshotDrawsCurveFrameAndGridInTheirColours)
     set (12.0f, 2900.0f, 0.7f);
     const float scale = 4.0f;
     const auto image = snapshot (display, scale);
-    keep (image, "mideq-12db");
+    guitest::keepSnapshot (image, "mideq-12db");
 
     const int W = width - 4, H = height - 4;
     const auto pixel = [&] (float x, float y) { return image.getPixelAt ((int) (x * scale), (int) (y * scale)); };

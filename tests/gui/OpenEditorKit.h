@@ -60,7 +60,7 @@ protected:
     void closeEditor()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        finishFades();
+        guitest::finishFades();
         editor.reset();
         guitest::runMessageLoop();
     }

@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         PresetFixture::SetUp();
-        tolerateXErrors();
         host.setBounds (100, 100, 648, 334);
         host.setOpaque (true);
         host.addToDesktop (0);
@@ -35,12 +34,6 @@ protected:
         guitest::runMessageLoop();
         host.removeFromDesktop();
         PresetFixture::TearDown();
-    }
-
-    // Fades end at once: their components take their final alpha and visibility.
-    static void finishFades()
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
     }
 
     // A button press as the user makes it: posted, then delivered (disabled buttons ignore it).
@@ -109,19 +102,6 @@ protected:
     static juce::PropertyComponent* findRow (juce::Component& parent, const juce::String& name)
     {
         return findChild<juce::PropertyComponent> (parent, [&] (juce::PropertyComponent& c) { return c.getName() == name; });
-    }
-
-    static juce::Image snapshot (juce::Component& c)
-    {
-        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    }
-
-    static void savePng (const juce::Image& image, const juce::String& name)
-    {
-        const juce::File file ("/tmp/brenvale-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
     }
 };
 

@@ -139,7 +139,7 @@ TEST_F (WaveViewTest, SnapshotFadesTowardBothEndsInTheTextColour)
 {
     setParam (processor, "pw1", 1.0f);
     const auto image = snapshot (view, 2.0f);
-    keep (image, "waveview-tight1");
+    guitest::keepSnapshot (image, "waveview-tight1");
 
     // Brightest in the middle of the width, nothing at the very edges.
     EXPECT_GT (brightest (image, image.getWidth() / 2).getBlue(), 120);
@@ -153,5 +153,5 @@ TEST_F (WaveViewTest, SnapshotFadesTowardBothEndsInTheTextColour)
 
     setParam (processor, "md1", 1.0f);
     setParam (processor, "blend1", 0.7f);
-    keep (snapshot (view, 4.0f), "waveview-blend-8vadown");
+    guitest::keepSnapshot (snapshot (view, 4.0f), "waveview-blend-8vadown");
 }
