@@ -2,6 +2,7 @@
 
 #include "GuiTestKit.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/PlainParameter.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -100,14 +101,6 @@ namespace displaytest
                 count += d > tolerance ? 1 : 0;
             }
         return count;
-    }
-
-    // The parameter's plain value set as a host's automation sets it.
-    inline void setParam (PlainSynthAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* param = p.parameterState.getParameter (id);
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     }
 
     // The end points of every segment of a path, in drawing order.

@@ -7,6 +7,7 @@
 #include "engine/ParamDefinition.h"
 #include "engine/PlainSynthAudioProcessor.h"
 #include "tests/gui/GuiTestKit.h"
+#include "tests/support/PlainParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,7 @@ protected:
     }
 
     // Sets a parameter as the host or a preset would (plain units).
-    void setPlain (const char* id, float plain) const
-    {
-        auto& p = param (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plain));
-    }
+    void setPlain (const char* id, float plain) const { setPlainParameter (*processor, id, plain); }
 
     float plain (const char* id) const
     {

@@ -17,7 +17,7 @@ namespace
         EnvelopeDisplayTest()
         {
             for (const auto& def : paramDefinitions)
-                setParam (processor, def.id, (float) def.defaultValue);
+                setPlainParameter (processor, def.id, (float) def.defaultValue);
             amplitude.attachToParameters (processor.parameterState, ParamRow::attack1, ParamRow::decay1,
                                           ParamRow::sustain1, ParamRow::release1, -1);
             aux.attachToParameters (processor.parameterState, ParamRow::attack2, ParamRow::decay2,
@@ -26,9 +26,9 @@ namespace
 
         void setAuxLoop (float attack, float decay)
         {
-            setParam (processor, "attack2", attack);
-            setParam (processor, "decay2", decay);
-            setParam (processor, "loop2", 1.0f);
+            setPlainParameter (processor, "attack2", attack);
+            setPlainParameter (processor, "decay2", decay);
+            setPlainParameter (processor, "loop2", 1.0f);
         }
 
         // Steps at which the curve turns from rising to falling.
@@ -68,7 +68,7 @@ TEST_F (EnvelopeDisplayTest, SustainIsDrawnFromOnePercentUpAndMarkedWhereTheRele
     struct Case { float knob, drawn; };
     for (const auto [knob, drawn] : { Case { 0.0f, 0.01f }, Case { 0.5f, 0.5f }, Case { 1.0f, 0.99f } })
     {
-        setParam (processor, "sustain1", knob);
+        setPlainParameter (processor, "sustain1", knob);
         const auto curve = amplitude.getCurve();
         const int release = amplitude.getReleaseIndex();
         const int last = amplitude.getLastIndex();
@@ -92,11 +92,11 @@ TEST_F (EnvelopeDisplayTest, SustainIsDrawnFromOnePercentUpAndMarkedWhereTheRele
 
 TEST_F (EnvelopeDisplayTest, ReleaseIsDrawnAtSixTenthsOfItsTime)
 {
-    setParam (processor, "sustain1", 1.0f);
+    setPlainParameter (processor, "sustain1", 1.0f);
     struct Case { float knob, seconds; };
     for (const auto [knob, seconds] : { Case { 8.0f, 4.8f }, Case { 1.0f, 0.6f } })
     {
-        setParam (processor, "release1", knob);
+        setPlainParameter (processor, "release1", knob);
         const float drawn = (float) (amplitude.getLastIndex() - amplitude.getReleaseIndex()) / 600.0f;
         // The release reaches silence at about its set time (the target-ratio law crosses
         // the idle threshold a little early).
@@ -150,13 +150,13 @@ TEST_F (EnvelopeDisplayTest, LoopLabelTurnsOrangeRedFromTwentyHertz)
 
 TEST_F (EnvelopeDisplayTest, AmplitudeCurveNeverLoops)
 {
-    setParam (processor, "loop2", 1.0f);
+    setPlainParameter (processor, "loop2", 1.0f);
     EXPECT_TRUE (aux.isLooping());
     EXPECT_FALSE (amplitude.isLooping());
     EXPECT_LT (amplitude.getReleaseIndex(), amplitude.getLastIndex());
     EXPECT_EQ (pixelsNear (snapshot (amplitude), greenYellow), 0);
 
-    setParam (processor, "loop2", 0.0f);
+    setPlainParameter (processor, "loop2", 0.0f);
     EXPECT_FALSE (aux.isLooping());
 }
 

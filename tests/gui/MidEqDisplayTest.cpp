@@ -16,9 +16,9 @@ namespace
 
         void set (float db, float hz, float q)
         {
-            setParam (processor, "mideq", db);
-            setParam (processor, "midhz", hz);
-            setParam (processor, "midq", q);
+            setPlainParameter (processor, "mideq", db);
+            setPlainParameter (processor, "midhz", hz);
+            setPlainParameter (processor, "midq", q);
         }
 
         // Heights back in decibels (0 = +18 dB, 50 = 0 dB, 100 = -18 dB).

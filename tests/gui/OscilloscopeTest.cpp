@@ -268,7 +268,7 @@ TEST_P (ScopeWithNotesTest, HeldNoteDrawsAPeriodicWaveAtItsPeriod)
 {
     const double rate = GetParam();
     for (const auto& def : paramDefinitions)
-        setParam (processor, def.id, (float) def.defaultValue);
+        setPlainParameter (processor, def.id, (float) def.defaultValue);
     processor.prepareToPlay (rate, 512);
     scope.setProcessor (&processor);
 
