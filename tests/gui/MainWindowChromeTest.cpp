@@ -79,7 +79,8 @@ TEST_F (WindowChrome, MakerBarAlongTheKeyboardTakesOnlyLogoAndLink)
     EXPECT_FLOAT_EQ (layout.tagLineFont.getHeight(), 8.1f);
     EXPECT_FLOAT_EQ (layout.productNameFont.getHeight(), 16.2f);
     EXPECT_FLOAT_EQ (layout.infoFont.getHeight(), 6.48f);
-    guitest::runMessageLoop (100); // painted on screen: the mouse areas are where it drew
+    // Painted on screen: the mouse areas are where it drew.
+    guitest::runMessageLoopUntil ([&] { return ! bar.getLinkArea().isEmpty(); });
     EXPECT_NEAR (bar.getLinkArea().getWidth(), 7.02f, 1.0e-4f);
     EXPECT_NEAR (bar.getLinkArea().getHeight(), 7.02f, 1.0e-4f);
 
@@ -113,7 +114,7 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
 {
     auto& w = openEditor();
     auto& bar = w.topBar;
-    guitest::runMessageLoop (100);
+    guitest::runMessageLoopUntil ([&] { return ! bar.getLogoArea().isEmpty(); });
     const auto logo = inWindow (bar, bar.getLogoArea().getCentre());
 
     // A control that keeps itself on top, as the vowel pad does, where the popup will lie.

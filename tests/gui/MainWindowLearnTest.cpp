@@ -179,7 +179,7 @@ TEST_F (WindowLearn, ALearnedControllerBindsOnItsFirstMessageAndMovesParameterAn
 
     sendControllers ({ { 21, 127 } });
     EXPECT_EQ (param ("volume1")->getValue(), 1.0f);
-    guitest::runMessageLoop (50);
+    guitest::runMessageLoopUntil ([&] { return knob.getValue() == knob.getMaximum(); });
     EXPECT_EQ (knob.getValue(), knob.getMaximum()) << "the knob follows";
 
     learnOf ("volume1").timerCallback();

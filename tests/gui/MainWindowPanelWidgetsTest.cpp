@@ -181,7 +181,7 @@ TEST_F (PadThroughTheEditor, DragsMoveTheSungFormants)
 
     // Press at the back of the mouth, closed; the pad's own timer writes while it is held.
     guitest::press (pad, { 1.0f, 83.0f });
-    guitest::runMessageLoop (120);
+    guitest::runMessageLoopUntil ([&] { return std::abs (plain ("tonguex")) <= 0.02f && std::abs (plain ("tonguey")) <= 0.02f; });
     EXPECT_NEAR (plain ("tonguex"), 0.0f, 0.02f);
     EXPECT_NEAR (plain ("tonguey"), 0.0f, 0.02f);
     const auto back = sing();
@@ -189,7 +189,7 @@ TEST_F (PadThroughTheEditor, DragsMoveTheSungFormants)
     for (float x = 10.0f; x <= 83.0f; x += 10.0f)
         guitest::dragTo (pad, { juce::jmin (x, 83.0f), 83.0f });
     guitest::dragTo (pad, { 83.0f, 83.0f });
-    guitest::runMessageLoop (120);
+    guitest::runMessageLoopUntil ([&] { return std::abs (plain ("tonguex") - 1.0f) <= 0.02f; });
     EXPECT_NEAR (plain ("tonguex"), 1.0f, 0.02f);
     const auto front = sing();
     guitest::release (pad, { 83.0f, 83.0f });

@@ -131,11 +131,11 @@ TEST_F (Theme, WithoutSettingsTheEditorOpensDarkAndTheToggleSwitchesEverything)
     PaintProbe probe;
     w.addAndMakeVisible (probe);
     probe.setBounds (w.getLocalBounds());
-    guitest::runMessageLoop (100);
+    guitest::runMessageLoopUntil ([&] { return probe.painted == w.getLocalBounds(); });
     probe.painted = {};
 
     switchScheme();
-    guitest::runMessageLoop (100);
+    guitest::runMessageLoopUntil ([&] { return probe.painted == w.getLocalBounds(); });
     expectLook (w, lightLook);
     EXPECT_EQ (probe.painted, w.getLocalBounds()) << "the whole window is drawn again";
 
