@@ -72,17 +72,13 @@ namespace quillmoor::helpTexts
         return text;
     }
 
+    // Runs on every timer tick while the mouse is over a control, so it walks the table
+    // rather than splitting the joined text again.
     juce::String lookUp (const juce::String& componentID)
     {
-        juce::StringArray lines;
-        lines.addLines (helpText());
-        for (const auto& line : lines)
-        {
-            juce::StringArray tokens;
-            tokens.addTokens (line, "|", "");
-            if (tokens[1] == componentID)
-                return tokens[2];
-        }
+        for (const auto& entry : entries)
+            if (componentID == entry.key)
+                return juce::String::fromUTF8 (entry.text);
         return {};
     }
 }

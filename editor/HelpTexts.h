@@ -19,6 +19,6 @@ namespace quillmoor::helpTexts
     // All entries as one text, a line "|key|text" each, ended by line feeds.
     const juce::String& helpText();
 
-    // The text of the first line whose key is componentID; empty when there is none.
+    // The text of the first entry whose key is componentID; empty when there is none.
     juce::String lookUp (const juce::String& componentID);
 }

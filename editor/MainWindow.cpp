@@ -27,7 +27,7 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
       auxEnvelopeToggle ("ON"),
       loopToggle ("LOOP")
 {
-    // Body step 1. The look stays with this window: its children inherit it, and JUCE's
+    // The look stays with this window: its children inherit it, and JUCE's
     // process-wide default is never pointed at an object that this window's closing
     // destroys (two instances may have their editors open at once).
     defaultLookAndFeel = std::make_unique<quillmoor::PellicorLookAndFeel_V2>();

@@ -147,7 +147,6 @@ public:
 
 private:
     friend struct MainWindowLayout;
-    friend struct MainWindowBindings;
 
     // The normalised value of a parameter, 0 when the state does not hold it.
     float normalisedValue (const char* id) const;

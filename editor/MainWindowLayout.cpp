@@ -247,7 +247,8 @@ struct MainWindowLayout
             knob (row);
     }
 
-    void child (juce::Component& c) const
+    // Places c and returns the parameter row it binds to (-1: none).
+    int child (juce::Component& c) const
     {
         for (const auto& entry : childTable)
         {
@@ -262,17 +263,10 @@ struct MainWindowLayout
                 c.setComponentID (entry.componentId);
 
             w.addAndMakeVisible (c);
-            return;
+            return entry.row;
         }
 
         jassertfalse;
-    }
-
-    int rowOf (juce::Component& c) const
-    {
-        for (const auto& entry : childTable)
-            if (&entry.child (w) == &c)
-                return entry.row;
         return -1;
     }
 };
@@ -384,8 +378,7 @@ void MainWindow::buildControls()
     // Places a child from the table and binds it to its parameter where it has one.
     auto place = [&] (juce::Component& c)
     {
-        layout.child (c);
-        const int row = layout.rowOf (c);
+        const int row = layout.child (c);
         if (row < 0)
             return;
 

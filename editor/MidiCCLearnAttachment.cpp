@@ -46,6 +46,16 @@ namespace
         float min = 0.0f, max = 1.0f;
     };
 
+    // A question (with Cancel) or a notice (OK only), laid out again for the new texts.
+    void setTexts (MsgBoxChildComponent& box, const juce::String& title, const juce::String& message, bool withCancel)
+    {
+        box.titleLabel.setText (title, juce::dontSendNotification);
+        box.messageLabel.setText (message, juce::dontSendNotification);
+        box.cancelButton.setVisible (withCancel);
+        box.cancelButton.setEnabled (withCancel);
+        box.resized();
+    }
+
     // The first slot, in controller-then-slot order, that holds p.
     Mapping findMapping (const MidiCCLearnManager& map, const juce::RangedAudioParameter* p)
     {
@@ -200,13 +210,10 @@ void MidiCCLearnAttachment::promptForManualCC()
     }
 
     auto& box = *manualBox;
-    box.titleLabel.setText ("Manual CC edit", juce::dontSendNotification);
-    box.messageLabel.setText ("Enter a MIDI CC number (0-127) and the normalized min/max range it should map to. "
-                              "A reversed range (min > max) sweeps the control backward.",
-                              juce::dontSendNotification);
-    box.cancelButton.setVisible (true);
-    box.cancelButton.setEnabled (true);
-    box.resized();
+    setTexts (box, "Manual CC edit",
+              "Enter a MIDI CC number (0-127) and the normalized min/max range it should map to. "
+              "A reversed range (min > max) sweeps the control backward.",
+              true);
 
     box.getTextField ("CC")->setText (mapping.controller < 0 ? juce::String() : juce::String (mapping.controller), false);
     box.getTextField ("Min")->setText (juce::String (mapping.min, 3), false);
@@ -271,12 +278,8 @@ void MidiCCLearnAttachment::confirmForgetAll()
         return;
 
     auto& box = getMessageBox();
-    box.titleLabel.setText ("Forget all MIDI CC mappings?", juce::dontSendNotification);
-    box.messageLabel.setText ("This removes every learned MIDI CC mapping in this plugin instance, not just this control.",
-                              juce::dontSendNotification);
-    box.cancelButton.setVisible (true);
-    box.cancelButton.setEnabled (true);
-    box.resized();
+    setTexts (box, "Forget all MIDI CC mappings?",
+              "This removes every learned MIDI CC mapping in this plugin instance, not just this control.", true);
 
     box.onResult = [this] (int result) { forgetAllMappings (result); };
     showBox (box);
@@ -294,11 +297,7 @@ void MidiCCLearnAttachment::showMessage (const juce::String& title, const juce::
         return;
 
     auto& box = getMessageBox();
-    box.titleLabel.setText (title, juce::dontSendNotification);
-    box.messageLabel.setText (message, juce::dontSendNotification);
-    box.cancelButton.setVisible (false);
-    box.cancelButton.setEnabled (false);
-    box.resized();
+    setTexts (box, title, message, false);
 
     box.onResult = nullptr;
     showBox (box);

@@ -20,14 +20,8 @@ PlainSynthAudioProcessorEditor::PlainSynthAudioProcessorEditor (PlainSynthAudioP
 
     mainWindow = std::make_unique<MainWindow> (p);
     addAndMakeVisible (*mainWindow);
-    mainWindow->setBounds (0, 0, MainWindow::designWidth, MainWindow::designHeight);
-    mainWindow->windowWidth = getWidth();
-
-    if (mainWindow->isVisible())
-    {
-        mainWindow->setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) MainWindow::designWidth));
-        setSize (getWidth(), heightForWidth (getWidth()));
-    }
+    // The size above came before the window existed, so it is laid out now.
+    resized();
 }
 
 PlainSynthAudioProcessorEditor::~PlainSynthAudioProcessorEditor() = default;

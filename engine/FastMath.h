@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-// Branch-free single-precision exp, expm1, tanh, sin and pow for the voice's per-sample
+// Branch-free single-precision exp, expm1, tanh, sin, log and pow for the voice's per-sample
 // loops: plain arithmetic and selects, so that loops over arrays of them vectorise
 // (8-wide in the variants compiled for AVX2). No multiply is fused with an add, so both
 // variants give the same results to the bit.

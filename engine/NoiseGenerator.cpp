@@ -3,7 +3,6 @@
 #include "engine/FastMath.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 NoiseGenerator::NoiseGenerator() noexcept
@@ -28,24 +27,9 @@ void NoiseGenerator::prepare (double rate)
 
 float NoiseGenerator::nextNoiseValue() noexcept
 {
-    const float w = random.nextFloat();
-
-    switch (colour)
-    {
-        case blue:
-        {
-            const float out = std::clamp (1.38f * (w - 0.85f * previousWhite), -1.0f, 1.0f);
-            previousWhite = w;
-            return out;
-        }
-        case pink:
-            pinkStates[0] = 0.99886f * pinkStates[0] + 0.0555179f * w;
-            pinkStates[1] = 0.99332f * pinkStates[1] + 0.0750759f * w;
-            pinkStates[2] = 0.969f * pinkStates[2] + 0.153852f * w;
-            return 0.11f * (pinkStates[0] + pinkStates[1] + pinkStates[2] + 0.5362f * w);
-        default:
-            return w;
-    }
+    float value;
+    nextNoiseValues (&value, 1);
+    return value;
 }
 
 namespace

@@ -50,7 +50,7 @@ public:
 
     double sampleRate = 44100.0;
     float sampleRateFloat = 44100.0f;
-    float noiseFrequency = 300.0f;       // Hz, written every sample
+    float noiseFrequency = 300.0f;       // Hz, of the last sample rendered
 
     // The wobble clock in 64-bit: a 32-bit one stops advancing after minutes.
     double wobbleTime = 0.0;

@@ -403,10 +403,10 @@ int SynthVoice::renderChunk (float* voiced, float* breathOut, int numSamples) no
 
     if (blended)
     {
+        multiPulse.rampAmplitude = 1.0f;
         for (int i = 0; i < n; ++i)
         {
             multiPulse.thresholdRatio = thresholds[i];
-            multiPulse.rampAmplitude = 1.0f;
             const float m = multiPulse.getNextSample (2.0 * base * (1.0 + pitchMods[i]));
             voicedSignal[i] = (1.0f - blend) * voicedSignal[i] + blend * 0.29f * m * gains[i];
         }

@@ -7,12 +7,10 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-asan}"
 JOBS="${JOBS:-$(nproc)}"
 # -O1 keeps the instrumented build quick; float-cast-overflow is not part of "undefined" in GCC.
-# GCC's "may be used uninitialized" analysis gives false alarms in instrumented code (in
-# libstdc++'s <regex>, for one), so that warning is off here.
 # JUCE opens the X libraries itself and closes them before the process ends, which leaves what
 # they hold for the whole process looking leaked; linked into every program they stay loaded.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS="-Wno-maybe-uninitialized" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS="-Wl,--no-as-needed -lX11 -lXext -lXcursor -lXinerama -lXrandr -Wl,--as-needed" \
   -DBRENVALE_SANITIZE="address,undefined,float-cast-overflow" -DBRENVALE_BUILD_BENCH=OFF \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST

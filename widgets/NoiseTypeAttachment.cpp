@@ -30,8 +30,7 @@ void NoiseTypeAttachment::sendIndexToParameter (int row)
     if (parameter->getValue() != v)
     {
         parameter->beginChangeGesture();
-        parameter->setValue (v);
-        parameter->sendValueChangedMessageToListeners (v);
+        parameter->setValueNotifyingHost (v);
         parameter->endChangeGesture();
     }
 }

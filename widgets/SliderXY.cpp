@@ -35,8 +35,7 @@ namespace quillmoor
     {
         setMouseCursor (juce::MouseCursor::CrosshairCursor);
         grabKeyboardFocus();
-        setThumbPosition (e.position);
-        repaintAround (thumbBounds, thumbBounds);
+        setThumbPosition (e.position); // repaints the old and the new thumb
     }
 
     void SliderXY::mouseDrag (const juce::MouseEvent& e)
@@ -214,10 +213,8 @@ namespace quillmoor
         if (paramX == nullptr || paramY == nullptr)
             return;
 
-        paramX->setValue (valueX);
-        paramX->sendValueChangedMessageToListeners (valueX);
-        paramY->setValue (valueY);
-        paramY->sendValueChangedMessageToListeners (valueY);
+        paramX->setValueNotifyingHost (valueX);
+        paramY->setValueNotifyingHost (valueY);
     }
 
     juce::Point<float> SliderXY::padPoint (float x01, float yDown01) const noexcept

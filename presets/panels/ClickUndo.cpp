@@ -3,14 +3,6 @@
 
 namespace quillmoor
 {
-namespace
-{
-juce::Colour lookAndFeelColour (juce::LookAndFeel& lf, int id)
-{
-    return lf.isColourSpecified (id) ? lf.findColour (id) : juce::Colours::black;
-}
-}
-
 ClickUndo::ClickUndo (const juce::String& name, bool isUndo)
     : juce::DrawableButton (name, juce::DrawableButton::ImageOnButtonBackground), undo (isUndo)
 {
@@ -48,20 +40,16 @@ void ClickUndo::colourChanged()
     auto& lf = getLookAndFeel();
     derivePanelColours (&lf);
 
-    const auto fill = lookAndFeelColour (lf, juce::TextButton::textColourOffId).withAlpha (1.0f);
-    if (icon.getFill() != juce::FillType (fill))
-    {
-        icon.setFill (fill);
-        repaint();
-    }
-
+    const auto fill = specifiedColourOrBlack (lf, juce::TextButton::textColourOffId).withAlpha (1.0f);
+    // The button draws a copy of the icon, so the copy is taken again.
+    icon.setFill (fill);
     setImages (&icon);
     repaint();
 }
 
 void ClickUndo::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
-    auto colour = lookAndFeelColour (getLookAndFeel(), juce::TextButton::buttonColourId);
+    auto colour = specifiedColourOrBlack (getLookAndFeel(), juce::TextButton::buttonColourId);
     if (highlighted)
         colour = colour.interpolatedWith (juce::Colours::red, 0.2f);
     g.fillAll (colour);

@@ -1,4 +1,5 @@
 #include "presets/panels/PendingPresetEdit.h"
+#include "presets/Preset.h"
 
 namespace quillmoor
 {
@@ -16,5 +17,10 @@ const juce::String& PendingPresetEdit::field (int columnId) const
         case 3: return author;
         default: return notes;
     }
+}
+
+bool PendingPresetEdit::isFor (const Preset& preset) const
+{
+    return preset.info.name == presetName && preset.file == presetFile;
 }
 }

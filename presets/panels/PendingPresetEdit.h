@@ -4,6 +4,8 @@
 
 namespace quillmoor
 {
+class Preset;
+
 // Unsaved texts of one preset in column order; an empty field means no change.
 struct PendingPresetEdit
 {
@@ -20,5 +22,8 @@ struct PendingPresetEdit
     juce::String& field (int columnId);
     const juce::String& field (int columnId) const;
     bool isEmpty() const { return name.isEmpty() && type.isEmpty() && author.isEmpty() && notes.isEmpty(); }
+
+    // Whether `preset` is the one this edit was begun on (same stored name and file).
+    bool isFor (const Preset& preset) const;
 };
 }

@@ -31,6 +31,11 @@ void derivePanelColours (juce::LookAndFeel* lookAndFeel)
         lookAndFeel->setColour (id, colour);
 }
 
+juce::Colour specifiedColourOrBlack (juce::LookAndFeel& lookAndFeel, int id)
+{
+    return lookAndFeel.isColourSpecified (id) ? lookAndFeel.findColour (id) : juce::Colours::black;
+}
+
 CategoryBadge makeCategoryBadge (const juce::String& typeText, const juce::Colour& background, int size)
 {
     CategoryBadge badge;

@@ -26,6 +26,9 @@ enum PresetPanelColourIds : int
 // colour and stores them in it (replacing older values). Does nothing for null.
 void derivePanelColours (juce::LookAndFeel* lookAndFeel);
 
+// The look-and-feel's colour for id, black where it has none (findColour would assert).
+juce::Colour specifiedColourOrBlack (juce::LookAndFeel& lookAndFeel, int id);
+
 // The emblem of a preset type: optional hue cells under one pattern path. Kept apart from
 // the drawing so that the shape can be checked without reading pixels.
 struct CategoryBadge

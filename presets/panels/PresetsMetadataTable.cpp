@@ -272,7 +272,7 @@ void PresetsMetadataTable::reattachPendingEdits()
     {
         const auto& edit = entry.second;
         for (auto* preset : listed)
-            if (preset->info.name == edit.presetName && preset->file == edit.presetFile)
+            if (edit.isFor (*preset))
             {
                 attached.emplace (preset, edit);
                 break;

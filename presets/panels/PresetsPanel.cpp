@@ -159,9 +159,10 @@ void PresetsPanel::saveChanges()
     filterTree.repaint();
 
     // What could not be written stays pending on the presets as they are now listed.
+    const auto listed = presetManager.getAllPresets();
     for (const auto& edit : notSaved)
-        for (auto* preset : presetManager.getAllPresets())
-            if (preset->info.name == edit.presetName && preset->file == edit.presetFile)
+        for (auto* preset : listed)
+            if (edit.isFor (*preset))
                 metadataTable.pendingEdits.emplace (preset, edit);
     metadataTable.table.repaint();
 

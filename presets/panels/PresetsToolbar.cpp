@@ -8,14 +8,6 @@ namespace quillmoor
 const juce::String PresetsToolbar::compareTooltip (
     "Quick compare to original by clicking on undo all then click redo all to reapply all changes.");
 
-namespace
-{
-juce::Colour colourOrBlack (juce::LookAndFeel& lf, int id)
-{
-    return lf.isColourSpecified (id) ? lf.findColour (id) : juce::Colours::black;
-}
-}
-
 PresetsToolbar::PresetsToolbar (PresetManager& manager, juce::UndoManager* undo, juce::ValueTree pluginState)
     : programPanel (manager),
       presetsPanel (manager, pluginState),
@@ -258,7 +250,7 @@ void PresetsToolbar::colourChanged()
         return;
 
     derivePanelColours (panelLookAndFeel);
-    const auto buttonColour = colourOrBlack (*panelLookAndFeel, juce::Label::textColourId).contrasting (0.9f).withAlpha ((juce::uint8) 0xe6);
+    const auto buttonColour = specifiedColourOrBlack (*panelLookAndFeel, juce::Label::textColourId).contrasting (0.9f).withAlpha ((juce::uint8) 0xe6);
 
     for (auto* button : { &nameButton, &nextButton, &prevButton, &saveButton, &compareButton })
         button->setColour (juce::TextButton::buttonColourId, buttonColour);
