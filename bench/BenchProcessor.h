@@ -2,6 +2,7 @@
 
 #include "engine/ParamDefinition.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/PlainParameter.h"
 
 #include <initializer_list>
 #include <memory>
@@ -31,21 +32,14 @@ namespace benchprocessor
         { "shimmer", 0.6f },     { "mix", 0.5f },
     };
 
-    inline void set (PlainSynthAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* param = p.parameterState.getParameter (id);
-        jassert (param != nullptr);
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-    }
-
     inline std::unique_ptr<PlainSynthAudioProcessor> make (std::initializer_list<Settings> groups)
     {
         auto p = std::make_unique<PlainSynthAudioProcessor>();
         for (const auto& def : paramDefinitions)
-            set (*p, def.id, (float) def.defaultValue);
+            setPlainParameter (*p, def.id, (float) def.defaultValue);
         for (const auto& group : groups)
             for (const auto& [id, value] : group)
-                set (*p, id, value);
+                setPlainParameter (*p, id, value);
         return p;
     }
 }

@@ -113,7 +113,7 @@ namespace
         if (busy)
         {
             for (const char* amount : { "lfoend", "lfoquantize", "lfovolume" })
-                benchprocessor::set (p, amount, 0.5f);
+                setPlainParameter (p, amount, 0.5f);
             editor.hover (*w.knobs[ParamRow::a4tune]);
         }
 

@@ -27,8 +27,8 @@ protected:
         panel->revealInFileManager = [] (const juce::File&) {};
         showInWindow (*panel, { 0, 0, 648, 300 }, 648, 334);
         panel->toggleVisibility();
-        settle();
-        runMessageLoop (30);
+        guitest::finishFades();
+        guitest::runMessageLoop (30);
     }
 
     void TearDown() override
@@ -131,7 +131,7 @@ TEST_F (BrowserWithLibrary, DrawnInBothColourSchemes)
     manager().selectPresetByName ("monks in fifths");
     typeItem ("Choir")->setSelected (true, false);
     edit (panel->metadataTable, 1, PresetsMetadataTable::typeColumn, "World Noise");
-    runMessageLoop (30);
+    guitest::runMessageLoop (30);
 
     juce::Colour backgrounds[2];
     for (int i = 0; i < 2; ++i)
@@ -139,7 +139,7 @@ TEST_F (BrowserWithLibrary, DrawnInBothColourSchemes)
         lookAndFeel.installColourScheme (schemes[i].colours);
         window.sendLookAndFeelChange();
         const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
-        savePng (*panel, juce::String ("browser-") + schemes[i].name);
+        guitest::savePng (guitest::snapshot (*panel), juce::String ("browser-") + schemes[i].name);
 
         const auto derived = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).darker (0.1f);
         backgrounds[i] = lookAndFeel.findColour (quillmoor::panelBackgroundColourId);
@@ -151,10 +151,10 @@ TEST_F (BrowserWithLibrary, DrawnInBothColourSchemes)
                    lookAndFeel.findColour (quillmoor::pendingEditTextColourId));
 
         panel->helpPanel.toggleVisibility();
-        settle();
-        savePng (*panel, juce::String ("browser-help-") + schemes[i].name);
+        guitest::finishFades();
+        guitest::savePng (guitest::snapshot (*panel), juce::String ("browser-help-") + schemes[i].name);
         panel->helpPanel.toggleVisibility();
-        settle();
+        guitest::finishFades();
     }
     EXPECT_NE (backgrounds[0], backgrounds[1]);
 
@@ -163,7 +163,7 @@ TEST_F (BrowserWithLibrary, DrawnInBothColourSchemes)
     edit (panel->metadataTable, 2, PresetsMetadataTable::nameColumn, "cathedral ooh");
     ASSERT_TRUE (panel->metadataTable.nameTakenLabel.isVisible());
     const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
-    savePng (*panel, "browser-name-taken");
+    guitest::savePng (guitest::snapshot (*panel), "browser-name-taken");
     const auto warning = panel->metadataTable.nameTakenLabel.getBounds() + panel->metadataTable.getPosition();
     EXPECT_TRUE (colourNear (image.getPixelAt (warning.getX() + 3, warning.getBottom() - 2),
                              lookAndFeel.findColour (quillmoor::nameTakenColourId)));

@@ -11,23 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <memory>
-
-// Outside a standalone application JUCE leaves Xlib's default error handler in place, which
-// ends the process on the first harmless error of a window shown under a virtual display.
-inline void tolerateXErrors()
-{
-    [[maybe_unused]] static const bool installed = []
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-}
 
 // Snapshots store premultiplied pixels: a translucent colour reads back a step off.
 inline ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 1)
@@ -108,19 +92,12 @@ protected:
     // Puts `content` (hidden or not) into a window on the desktop at the given bounds.
     void showInWindow (juce::Component& content, juce::Rectangle<int> bounds, int width = 700, int height = 400)
     {
-        tolerateXErrors();
         window.setBounds (0, 0, width, height);
         window.addChildComponent (content);
         content.setBounds (bounds);
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
         window.toFront (true);
-    }
-
-    // Finishes running fades at once.
-    static void settle()
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
     }
 
     void mouseAt (juce::Point<int> where, juce::ModifierKeys mods)
@@ -213,33 +190,12 @@ protected:
         drainMessages();
     }
 
-    static void savePng (juce::Component& component, const juce::String& name)
-    {
-        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-        juce::File file ("/tmp/brenvale-snapshots/" + name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
-    static void runMessageLoop (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     // Delivers every message posted so far (a marker posted now arrives after them), however
     // long a loaded machine takes.
     static void drainMessages()
     {
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        runMessageLoopUntil ([delivered] { return *delivered; }, 10000);
-    }
-
-    template <typename Condition>
-    static bool runMessageLoopUntil (Condition done, int maxMilliseconds)
-    {
-        return guitest::runMessageLoopUntil (done, maxMilliseconds);
+        guitest::runMessageLoopUntil ([delivered] { return *delivered; });
     }
 };

@@ -16,8 +16,8 @@ namespace
 
         std::vector<float> curveFor (float type, float mu)
         {
-            setParam (processor, "chaostype", type);
-            setParam (processor, "chaosmu", mu);
+            setPlainParameter (processor, "chaostype", type);
+            setPlainParameter (processor, "chaosmu", mu);
             display.pollParameters();
             return display.computeCurve();
         }
@@ -82,8 +82,8 @@ TEST_F (ChaosDisplayTest, TypeZeroIsAWanderThatIsNeverHeld)
 
 TEST_F (ChaosDisplayTest, RepaintsOnlyAfterAChangeOfAtLeastOneHundredth)
 {
-    setParam (processor, "chaosmu", 0.5f);
-    setParam (processor, "chaostype", 0.5f);
+    setPlainParameter (processor, "chaosmu", 0.5f);
+    setPlainParameter (processor, "chaostype", 0.5f);
     // The first tick always repaints, even with nothing changed since construction.
     EXPECT_TRUE (display.pollParameters());
     EXPECT_FALSE (display.pollParameters());
@@ -93,7 +93,7 @@ TEST_F (ChaosDisplayTest, RepaintsOnlyAfterAChangeOfAtLeastOneHundredth)
                            Case { "chaosmu", 0.511f, true }, Case { "chaostype", 0.505f, false },
                            Case { "chaostype", 0.52f, true }, Case { "chaosmu", 0.3f, true } })
     {
-        setParam (processor, c.id, c.value);
+        setPlainParameter (processor, c.id, c.value);
         EXPECT_EQ (display.pollParameters(), c.repaints) << c.id << " " << c.value;
     }
     EXPECT_FLOAT_EQ (display.getMu(), 0.3f);
@@ -115,7 +115,7 @@ TEST_F (ChaosDisplayTest, SnapshotShowsFrameCentreLineAndCurveAtHalfAlpha)
 {
     curveFor (1.0f, 0.8f);
     const auto image = snapshot (display, 4.0f);
-    keep (image, "chaos-type1");
+    guitest::keepSnapshot (image, "chaos-type1");
     // Another repaint without a change shows the same example, not a new one.
     EXPECT_EQ (countDifferences (image, snapshot (display, 4.0f)), 0);
 
@@ -130,5 +130,5 @@ TEST_F (ChaosDisplayTest, SnapshotShowsFrameCentreLineAndCurveAtHalfAlpha)
     EXPECT_TRUE (near (image.getPixelAt (1, height * 2 - 20))) << image.getPixelAt (1, height * 2 - 20).toString();
 
     curveFor (0.0f, 0.8f);
-    keep (snapshot (display, 4.0f), "chaos-type0");
+    guitest::keepSnapshot (snapshot (display, 4.0f), "chaos-type0");
 }

@@ -2,6 +2,7 @@
 
 #include "GuiTestKit.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/PlainParameter.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -64,19 +65,6 @@ namespace displaytest
         return image;
     }
 
-    // Writes a snapshot as PNG into $BRENVALE_SNAPSHOT_DIR (nothing when it is unset).
-    inline void keep (const juce::Image& image, const juce::String& name)
-    {
-        const char* dir = std::getenv ("BRENVALE_SNAPSHOT_DIR");
-        if (dir == nullptr)
-            return;
-        juce::File file (juce::File (dir).getChildFile (name + ".png"));
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     // Pixels differing from a colour by more than a tolerance in some channel.
     inline int countPixelsNot (const juce::Image& image, juce::Colour colour, int tolerance = 8)
     {
@@ -113,14 +101,6 @@ namespace displaytest
                 count += d > tolerance ? 1 : 0;
             }
         return count;
-    }
-
-    // The parameter's plain value set as a host's automation sets it.
-    inline void setParam (PlainSynthAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* param = p.parameterState.getParameter (id);
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     }
 
     // The end points of every segment of a path, in drawing order.

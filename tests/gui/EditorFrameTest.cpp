@@ -171,7 +171,6 @@ TEST_F (EditorFrame, TwoEditorsKeepTheirOwnLookWhenOneCloses)
             ASSERT_EQ (before.getPixelAt (x, y).getARGB(), after.getPixelAt (x, y).getARGB()) << x << "," << y;
 
     // Menus opened from the remaining window follow its look.
-    lafkit::tolerateXErrors();
     b->addToDesktop (0);
     b->setVisible (true);
     // Looked at at once: without a window manager the menu may close on its next tick.
@@ -183,6 +182,6 @@ TEST_F (EditorFrame, TwoEditorsKeepTheirOwnLookWhenOneCloses)
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (&menu->getLookAndFeel(), lookB);
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (50);
+    guitest::runMessageLoop (50);
     b.reset();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // Shared pieces of the editor tests: a processor whose settings file lives in a
-// scratch folder, parameter access by id, synthetic mouse events and message pumping.
+// scratch folder, parameter access by id and synthetic mouse events.
 #include "editor/MainWindow.h"
 #include "editor/PlainSynthAudioProcessorEditor.h"
 #include "engine/ParamDefinition.h"
 #include "engine/PlainSynthAudioProcessor.h"
 #include "tests/gui/GuiTestKit.h"
+#include "tests/support/PlainParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@
 
 namespace editortest
 {
-inline void pumpMessages (int milliseconds = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position,
                                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                                     int clicks = 1)
@@ -44,7 +40,7 @@ protected:
 
     void TearDown() override
     {
-        pumpMessages (1);
+        guitest::runMessageLoop (1);
         processor.reset();
         settingsFolder.getFile().deleteRecursively();
     }
@@ -60,11 +56,7 @@ protected:
     }
 
     // Sets a parameter as the host or a preset would (plain units).
-    void setPlain (const char* id, float plain) const
-    {
-        auto& p = param (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (plain));
-    }
+    void setPlain (const char* id, float plain) const { setPlainParameter (*processor, id, plain); }
 
     float plain (const char* id) const
     {

@@ -124,7 +124,7 @@ TEST_F (EnableRules, ChoirKnobsFollowOneLoopTurnAfterTheClick)
     const std::vector<int> choirKnobs { spread, tunings, wetmix };
 
     w.choirBrightToggle.setToggleState (true, juce::sendNotificationSync);
-    pumpMessages();
+    guitest::runMessageLoop();
     for (int row : choirKnobs)
         EXPECT_TRUE (knob (row).isEnabled());
 
@@ -135,7 +135,7 @@ TEST_F (EnableRules, ChoirKnobsFollowOneLoopTurnAfterTheClick)
     for (int row : choirKnobs)
         EXPECT_TRUE (knob (row).isEnabled());
 
-    pumpMessages();
+    guitest::runMessageLoop();
     for (int row : choirKnobs)
         EXPECT_FALSE (knob (row).isEnabled());
     EXPECT_FLOAT_EQ (plain ("choiron3"), 0.0f);
@@ -150,7 +150,7 @@ TEST_F (EnableRules, ClosingRightAfterAChoirClickIsSafe)
         window->choirDarkToggle.triggerClick();
         window.reset();
         // The posted rule finds the window gone and does nothing.
-        pumpMessages (80);
+        guitest::runMessageLoop (80);
     }
     SUCCEED();
 }
@@ -182,7 +182,7 @@ TEST_F (EnableRules, FaderCrossfadesScopeAndEnvelopeCurve)
     auto& w = *window;
     // The first fade waits for the first message-loop turn.
     EXPECT_EQ (w.oscilloscope.getAlpha(), 1.0f);
-    pumpMessages();
+    guitest::runMessageLoop();
 
     EXPECT_DOUBLE_EQ (w.fadeSlider.getValue(), 0.5);
     EXPECT_NEAR (w.oscilloscope.getAlpha(), 0.5f, 0.003f);

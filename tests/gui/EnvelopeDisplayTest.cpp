@@ -17,7 +17,7 @@ namespace
         EnvelopeDisplayTest()
         {
             for (const auto& def : paramDefinitions)
-                setParam (processor, def.id, (float) def.defaultValue);
+                setPlainParameter (processor, def.id, (float) def.defaultValue);
             amplitude.attachToParameters (processor.parameterState, ParamRow::attack1, ParamRow::decay1,
                                           ParamRow::sustain1, ParamRow::release1, -1);
             aux.attachToParameters (processor.parameterState, ParamRow::attack2, ParamRow::decay2,
@@ -26,9 +26,9 @@ namespace
 
         void setAuxLoop (float attack, float decay)
         {
-            setParam (processor, "attack2", attack);
-            setParam (processor, "decay2", decay);
-            setParam (processor, "loop2", 1.0f);
+            setPlainParameter (processor, "attack2", attack);
+            setPlainParameter (processor, "decay2", decay);
+            setPlainParameter (processor, "loop2", 1.0f);
         }
 
         // Steps at which the curve turns from rising to falling.
@@ -68,7 +68,7 @@ TEST_F (EnvelopeDisplayTest, SustainIsDrawnFromOnePercentUpAndMarkedWhereTheRele
     struct Case { float knob, drawn; };
     for (const auto [knob, drawn] : { Case { 0.0f, 0.01f }, Case { 0.5f, 0.5f }, Case { 1.0f, 0.99f } })
     {
-        setParam (processor, "sustain1", knob);
+        setPlainParameter (processor, "sustain1", knob);
         const auto curve = amplitude.getCurve();
         const int release = amplitude.getReleaseIndex();
         const int last = amplitude.getLastIndex();
@@ -87,16 +87,16 @@ TEST_F (EnvelopeDisplayTest, SustainIsDrawnFromOnePercentUpAndMarkedWhereTheRele
             EXPECT_TRUE (hasPoint (path, (float) release + half, edge)) << knob;
         }
     }
-    keep (snapshot (amplitude, 4.0f), "envelope-amplitude");
+    guitest::keepSnapshot (snapshot (amplitude, 4.0f), "envelope-amplitude");
 }
 
 TEST_F (EnvelopeDisplayTest, ReleaseIsDrawnAtSixTenthsOfItsTime)
 {
-    setParam (processor, "sustain1", 1.0f);
+    setPlainParameter (processor, "sustain1", 1.0f);
     struct Case { float knob, seconds; };
     for (const auto [knob, seconds] : { Case { 8.0f, 4.8f }, Case { 1.0f, 0.6f } })
     {
-        setParam (processor, "release1", knob);
+        setPlainParameter (processor, "release1", knob);
         const float drawn = (float) (amplitude.getLastIndex() - amplitude.getReleaseIndex()) / 600.0f;
         // The release reaches silence at about its set time (the target-ratio law crosses
         // the idle threshold a little early).
@@ -142,7 +142,7 @@ TEST_F (EnvelopeDisplayTest, LoopLabelTurnsOrangeRedFromTwentyHertz)
         EXPECT_EQ (aux.getLoopLabelColour(), c.colour) << c.text;
 
         const auto image = snapshot (aux, 4.0f);
-        keep (image, juce::String ("envelope-loop-") + c.text);
+        guitest::keepSnapshot (image, juce::String ("envelope-loop-") + c.text);
         EXPECT_GT (pixelsNear (image, c.colour), 20) << c.text;
         EXPECT_EQ (pixelsNear (image, c.other), 0) << c.text;
     }
@@ -150,13 +150,13 @@ TEST_F (EnvelopeDisplayTest, LoopLabelTurnsOrangeRedFromTwentyHertz)
 
 TEST_F (EnvelopeDisplayTest, AmplitudeCurveNeverLoops)
 {
-    setParam (processor, "loop2", 1.0f);
+    setPlainParameter (processor, "loop2", 1.0f);
     EXPECT_TRUE (aux.isLooping());
     EXPECT_FALSE (amplitude.isLooping());
     EXPECT_LT (amplitude.getReleaseIndex(), amplitude.getLastIndex());
     EXPECT_EQ (pixelsNear (snapshot (amplitude), greenYellow), 0);
 
-    setParam (processor, "loop2", 0.0f);
+    setPlainParameter (processor, "loop2", 0.0f);
     EXPECT_FALSE (aux.isLooping());
 }
 
@@ -167,7 +167,7 @@ TEST_F (EnvelopeDisplayTest, InactiveCurveIsGrey)
 
     aux.setActive (false);
     const auto image = snapshot (aux, 4.0f);
-    keep (image, "envelope-aux-inactive");
+    guitest::keepSnapshot (image, "envelope-aux-inactive");
     const auto grey = brightest (image);
     EXPECT_GT (grey.getRed(), 40);
     EXPECT_NEAR (grey.getRed(), grey.getBlue(), 2);

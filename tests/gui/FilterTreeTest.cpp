@@ -62,7 +62,7 @@ protected:
         tree->reload (false);
         showInWindow (*tree, { 0, 0, 200, 300 });
         tree->setVisible (true);
-        runMessageLoop (30); // the tree lays out its rows asynchronously
+        guitest::runMessageLoop (30); // the tree lays out its rows asynchronously
     }
 
     // The openness state stored in "PluginState", or null.

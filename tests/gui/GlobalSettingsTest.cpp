@@ -156,7 +156,6 @@ TEST_F (SettingsFile, FailedWritesAreReportedAndKeepTheFields)
 
 TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
 {
-    lafkit::tolerateXErrors(); // the box is a window of its own
     GlobalSettings::reportSaveFailure = savedReporter;
     settings.folder = {};
     EXPECT_FALSE (settings.save());
@@ -173,7 +172,7 @@ TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Saving Settings");
     box->exitModalState (0);
-    editortest::pumpMessages (50);
+    guitest::runMessageLoop (50);
 }
 
 TEST (GlobalSettingsWidth, OutOfRangeWidthsFallBackToTheDefault)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace guitest
 {
     // A top-level window holding one content component at the given design size.
@@ -97,15 +99,32 @@ namespace guitest
         return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
     }
 
-    // For looking at what a test drew: writes a PNG under /tmp.
-    inline void savePng (const juce::Image& image, const juce::String& name)
+    inline void writePng (const juce::Image& image, const juce::File& file)
     {
-        const auto file = juce::File ("/tmp/brenvale-gui").getChildFile (name + ".png");
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         juce::FileOutputStream out (file);
         if (out.openedOk())
             juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    // For looking at what a test drew: writes a PNG under /tmp.
+    inline void savePng (const juce::Image& image, const juce::String& name)
+    {
+        writePng (image, juce::File ("/tmp/brenvale-gui").getChildFile (name + ".png"));
+    }
+
+    // Writes a PNG for a person to look at when BRENVALE_SNAPSHOT_DIR names a folder.
+    inline void keepSnapshot (const juce::Image& image, const juce::String& name)
+    {
+        if (const char* dir = std::getenv ("BRENVALE_SNAPSHOT_DIR"))
+            writePng (image, juce::File (dir).getChildFile (name + ".png"));
+    }
+
+    // Fades end at once: their components take their final alpha and visibility.
+    inline void finishFades()
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
     }
 
     // Colour distance as the largest channel difference.

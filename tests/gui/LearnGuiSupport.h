@@ -1,13 +1,11 @@
 #pragma once
 
 // Helpers for the learn front end's editor tests on top of the shared kits: popup presses
-// with keyboard modifiers, the windows menus open, and snapshots to look at.
+// with keyboard modifiers, and the windows menus open.
 #include "GuiTestKit.h"
 #include "LookAndFeelTestKit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <cstdlib>
 
 namespace learngui
 {
@@ -56,13 +54,6 @@ namespace learngui
     {
         juce::PopupMenu::dismissAllActiveMenus();
         guitest::runMessageLoop();
-    }
-
-    // Writes a PNG for a person to look at when BRENVALE_SNAPSHOT_DIR names a folder.
-    inline void keepSnapshot (const juce::Image& image, const char* name)
-    {
-        if (const char* dir = std::getenv ("BRENVALE_SNAPSHOT_DIR"))
-            lafkit::savePng (image, juce::File (dir).getChildFile (juce::String (name) + ".png").getFullPathName());
     }
 
     inline bool hasInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)

@@ -117,8 +117,6 @@ TEST_F (Panels, TextEditorOutlineIsOnePixelAndNoneWhenDisabled)
 
 TEST_F (Panels, AlertWindowIsOpaqueAndRoomier)
 {
-    lafkit::tolerateXErrors();
-
     // The scheme's alert background (widget background) is translucent; the box is not.
     juce::AlertWindow alert ("Saving Settings", "Failed!", juce::MessageBoxIconType::NoIcon);
     alert.setLookAndFeel (&laf);

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -26,19 +24,6 @@ struct DefaultLookAndFeelFixture : public ::testing::Test
 
     LookAndFeelType laf;
 };
-
-/** Lets the process survive the X errors that a top-level window (an alert window) raises
-    on a display without a window manager; JUCE installs such a handler only in a
-    standalone application. */
-inline void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
 
 inline juce::Image blankImage (int w, int h, juce::Colour background)
 {
@@ -128,15 +113,6 @@ inline bool sameImage (const juce::Image& a, const juce::Image& b)
                 return false;
 
     return true;
-}
-
-/** Writes an image as PNG (for looking at a failing case). */
-inline void savePng (const juce::Image& image, const juce::String& path)
-{
-    juce::File file (path);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 } // namespace lafkit

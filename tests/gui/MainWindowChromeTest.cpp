@@ -15,7 +15,7 @@ protected:
     void moveTo (juce::Point<int> p) const
     {
         mouse (window(), p, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     juce::Point<int> inWindow (juce::Component& c, juce::Point<float> local) const
@@ -79,7 +79,8 @@ TEST_F (WindowChrome, MakerBarAlongTheKeyboardTakesOnlyLogoAndLink)
     EXPECT_FLOAT_EQ (layout.tagLineFont.getHeight(), 8.1f);
     EXPECT_FLOAT_EQ (layout.productNameFont.getHeight(), 16.2f);
     EXPECT_FLOAT_EQ (layout.infoFont.getHeight(), 6.48f);
-    pump (100); // painted on screen: the mouse areas are where it drew
+    // Painted on screen: the mouse areas are where it drew.
+    guitest::runMessageLoopUntil ([&] { return ! bar.getLinkArea().isEmpty(); });
     EXPECT_NEAR (bar.getLinkArea().getWidth(), 7.02f, 1.0e-4f);
     EXPECT_NEAR (bar.getLinkArea().getHeight(), 7.02f, 1.0e-4f);
 
@@ -113,7 +114,7 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
 {
     auto& w = openEditor();
     auto& bar = w.topBar;
-    pump (100);
+    guitest::runMessageLoopUntil ([&] { return ! bar.getLogoArea().isEmpty(); });
     const auto logo = inWindow (bar, bar.getLogoArea().getCentre());
 
     // A control that keeps itself on top, as the vowel pad does, where the popup will lie.
@@ -133,7 +134,7 @@ TEST_F (WindowChrome, AboutPopupCentresInTheWindowWhileThePointerRestsOnTheLogo)
     for (const juce::Point<int> p : { juce::Point<int> (170, 90), { 324, 167 }, { 470, 100 }, { 480, 245 } })
         EXPECT_EQ (hitAt (p), popups.front()) << p.toString() << ": in front of every control";
 
-    savePng (w.createComponentSnapshot (w.getLocalBounds(), true, 2.0f), "window-about");
+    guitest::savePng (w.createComponentSnapshot (w.getLocalBounds(), true, 2.0f), "window-about");
 
     // Its texts start an eighth of the window in, x 81: the stripe left of them ends 4 before.
     const auto image = popups.front()->createComponentSnapshot (popups.front()->getLocalBounds(), false);
@@ -162,7 +163,7 @@ TEST_F (WindowChrome, BrowserAndSavePanelOpenFromTheStripOverTheEditor)
     // The name opens the browser over everything above the strip: knobs, displays and
     // the help box alike.
     clickOn (toolbar.nameButton);
-    finishFades();
+    guitest::finishFades();
     auto& browser = toolbar.presetsPanel;
     ASSERT_TRUE (browser.isVisible());
     EXPECT_EQ (browser.getBounds(), juce::Rectangle<int> (0, 0, 648, 256));
@@ -170,17 +171,17 @@ TEST_F (WindowChrome, BrowserAndSavePanelOpenFromTheStripOverTheEditor)
     for (const juce::Point<int> p : { juce::Point<int> (36, 66), { 300, 170 }, { 640, 4 }, { 490, 78 }, { 100, 250 } })
         EXPECT_TRUE (isWithin (hitAt (p), browser)) << p.toString();
     EXPECT_TRUE (isWithin (hitAt ({ 300, 266 }), toolbar)) << "the strip stays reachable";
-    savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-browser");
+    guitest::savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-browser");
 
     clickOn (toolbar.nameButton);
-    finishFades();
+    guitest::finishFades();
     EXPECT_FALSE (browser.isVisible());
     EXPECT_TRUE (toolbar.saveButton.isEnabled());
     EXPECT_TRUE (isWithin (hitAt ({ 36, 66 }), *w.knobs[ParamRow::ps1]));
 
     // "save" opens the save panel over the whole window.
     clickOn (toolbar.saveButton);
-    finishFades();
+    guitest::finishFades();
     auto& savePanel = toolbar.programPanel;
     ASSERT_TRUE (savePanel.isVisible());
     EXPECT_EQ (savePanel.getBounds(), w.getLocalBounds());
@@ -214,7 +215,7 @@ TEST_F (WindowChrome, SteppingUndoAndCompareReachTheProcessor)
     EXPECT_EQ (blockPeak(), 0.0f);
 
     // Two drags on the window's own knobs are two undo steps.
-    auto record = [&] { state().copyState(); pump (50); };
+    auto record = [&] { state().copyState(); guitest::runMessageLoop (50); };
     auto& volume = *w.knobs[ParamRow::volume1];
     auto& pitch = *w.knobs[ParamRow::pt1];
     const float volumeBefore = plainValue ("volume1"), pitchBefore = plainValue ("pt1");
@@ -253,7 +254,7 @@ TEST_F (WindowChrome, SteppingUndoAndCompareReachTheProcessor)
 
     // A load clears the history and the controls with it.
     clickOn (toolbar.nextButton);
-    pump (50);
+    guitest::runMessageLoop (50);
     EXPECT_FALSE (toolbar.undoButton.isEnabled());
     EXPECT_FALSE (toolbar.compareButton.isEnabled());
     EXPECT_EQ (toolbar.compareButton.getButtonText(), "original");
@@ -267,7 +268,7 @@ TEST_F (WindowChrome, SaveChangesReadsInBothSchemes)
         SCOPED_TRACE (dark ? "dark" : "light");
         auto& w = openEditor (dark);
         clickOn (w.presetsToolbar.nameButton);
-        finishFades();
+        guitest::finishFades();
         auto& button = w.presetsToolbar.presetsPanel.saveChangesButton;
         button.setEnabled (true); // as an unsaved edit leaves it
 

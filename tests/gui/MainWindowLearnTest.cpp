@@ -179,7 +179,7 @@ TEST_F (WindowLearn, ALearnedControllerBindsOnItsFirstMessageAndMovesParameterAn
 
     sendControllers ({ { 21, 127 } });
     EXPECT_EQ (param ("volume1")->getValue(), 1.0f);
-    pump (50);
+    guitest::runMessageLoopUntil ([&] { return knob.getValue() == knob.getMaximum(); });
     EXPECT_EQ (knob.getValue(), knob.getMaximum()) << "the knob follows";
 
     learnOf ("volume1").timerCallback();
@@ -263,7 +263,7 @@ TEST_F (WindowLearn, ManualEntryInTheMiddleOfTheWindow)
     EXPECT_EQ (box->getTextField ("CC")->getText(), "9");
     EXPECT_EQ (box->getTextField ("Min")->getText(), "0.250");
     EXPECT_EQ (box->getTextField ("Max")->getText(), "0.750");
-    savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-manual-cc");
+    guitest::savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-manual-cc");
     box->getTextField ("CC")->setText ("3");
     clickOn (box->cancelButton);
     EXPECT_EQ (bindingOf ("delay"), (Binding { 9, 0.25f, 0.75f }));
@@ -337,9 +337,9 @@ TEST_F (WindowLearn, CCMapViewListsEveryBinding)
     EXPECT_EQ (list->getHeight(), 3 * 16 + 56);
     EXPECT_EQ (list->parameterName ("volume1"), juce::String::fromUTF8 (paramDefinitions[volume1].name));
     EXPECT_TRUE (w.getLocalBounds().contains (box->getBounds()));
-    savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-cc-map");
+    guitest::savePng (w.createComponentSnapshot (w.getLocalBounds()), "window-cc-map");
     box->dismiss();
-    pump();
+    guitest::runMessageLoop();
 }
 
 TEST_F (WindowLearn, BoxesReadInTheLightSchemeAndShowInFrontOfTheBrowser)
@@ -348,7 +348,7 @@ TEST_F (WindowLearn, BoxesReadInTheLightSchemeAndShowInFrontOfTheBrowser)
 
     // The browser covers every knob but the mid-EQ row below it.
     clickOn (w.presetsToolbar.nameButton);
-    finishFades();
+    guitest::finishFades();
     ASSERT_TRUE (w.presetsToolbar.presetsPanel.isVisible());
     auto& midEq = *w.knobs[mideq];
     const int windows = learngui::desktopWindows();
@@ -385,7 +385,7 @@ TEST_F (WindowLearn, ClosingTheEditorWithTheMappingListOpenLeavesNothingBehind)
     clickOn (w.ccMapButton);
     ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     closeEditor();
-    pump (50);
+    guitest::runMessageLoop (50);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     // The next editor's first click counts.

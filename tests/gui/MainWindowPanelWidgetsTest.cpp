@@ -88,7 +88,7 @@ TEST_F (PanelWidgets, NoiseSelectorChoosesTheBreathColour)
     // A preset moves the selector on the next loop turn, without a gesture.
     loadPresetWith ("typenoise", 2.0f);
     EXPECT_EQ (selector.getSelectedRow(), 0);
-    pumpMessages();
+    guitest::runMessageLoop();
     EXPECT_EQ (selector.getSelectedRow(), 2);
     EXPECT_EQ (ear.gestures, 0);
 }
@@ -99,7 +99,7 @@ TEST_F (PanelWidgets, ClosingRightAfterAPresetLoadMovingTheNoiseColourIsSafe)
     {
         loadPresetWith ("typenoise", value);
         window.reset(); // the posted update finds the editor gone
-        pumpMessages (100);
+        guitest::runMessageLoop (100);
         EXPECT_EQ (plain ("typenoise"), value);
         openWindow();
         EXPECT_EQ (window->noiseSelector.getSelectedRow(), (int) value);
@@ -181,7 +181,7 @@ TEST_F (PadThroughTheEditor, DragsMoveTheSungFormants)
 
     // Press at the back of the mouth, closed; the pad's own timer writes while it is held.
     guitest::press (pad, { 1.0f, 83.0f });
-    pumpMessages (120);
+    guitest::runMessageLoopUntil ([&] { return std::abs (plain ("tonguex")) <= 0.02f && std::abs (plain ("tonguey")) <= 0.02f; });
     EXPECT_NEAR (plain ("tonguex"), 0.0f, 0.02f);
     EXPECT_NEAR (plain ("tonguey"), 0.0f, 0.02f);
     const auto back = sing();
@@ -189,7 +189,7 @@ TEST_F (PadThroughTheEditor, DragsMoveTheSungFormants)
     for (float x = 10.0f; x <= 83.0f; x += 10.0f)
         guitest::dragTo (pad, { juce::jmin (x, 83.0f), 83.0f });
     guitest::dragTo (pad, { 83.0f, 83.0f });
-    pumpMessages (120);
+    guitest::runMessageLoopUntil ([&] { return std::abs (plain ("tonguex") - 1.0f) <= 0.02f; });
     EXPECT_NEAR (plain ("tonguex"), 1.0f, 0.02f);
     const auto front = sing();
     guitest::release (pad, { 83.0f, 83.0f });
@@ -243,7 +243,7 @@ TEST_F (PanelWidgets, DisplaysFollowTheirParameters)
 TEST_F (PanelWidgets, FaderCrossfadesScopeAndEnvelopeCurveOnScreen)
 {
     auto& w = *window;
-    pumpMessages(); // the first fade waits for a loop turn
+    guitest::runMessageLoop(); // the first fade waits for a loop turn
     ASSERT_NEAR (w.oscilloscope.getAlpha(), 0.5f, 0.003f);
 
     const auto area = w.envelopeDisplay.getBounds();

@@ -131,11 +131,11 @@ TEST_F (Theme, WithoutSettingsTheEditorOpensDarkAndTheToggleSwitchesEverything)
     PaintProbe probe;
     w.addAndMakeVisible (probe);
     probe.setBounds (w.getLocalBounds());
-    pump (100);
+    guitest::runMessageLoopUntil ([&] { return probe.painted == w.getLocalBounds(); });
     probe.painted = {};
 
     switchScheme();
-    pump (100);
+    guitest::runMessageLoopUntil ([&] { return probe.painted == w.getLocalBounds(); });
     expectLook (w, lightLook);
     EXPECT_EQ (probe.painted, w.getLocalBounds()) << "the whole window is drawn again";
 
@@ -255,7 +255,7 @@ TEST_F (Theme, TwoEditorsInDifferentSchemesKeepTheirOwnColoursAndTheEmbeddedFace
 
     // One closes; the other keeps its scheme and its fonts.
     a.reset();
-    pump();
+    guitest::runMessageLoop();
     expectLook (wb, lightLook);
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
     EXPECT_EQ (juce::Font (12.0f).getTypefacePtr(), embedded);
@@ -263,7 +263,7 @@ TEST_F (Theme, TwoEditorsInDifferentSchemesKeepTheirOwnColoursAndTheEmbeddedFace
 
     // The last one closes: no default is left pointing at what is gone.
     b.reset();
-    pump();
+    guitest::runMessageLoop();
     EXPECT_EQ (sharedRef.get(), nullptr);
     EXPECT_EQ (dynamic_cast<quillmoor::PellicorLookAndFeel_V2*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     EXPECT_NE (juce::Font (12.0f).getTypefacePtr(), embedded);

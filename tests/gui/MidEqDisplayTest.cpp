@@ -16,9 +16,9 @@ namespace
 
         void set (float db, float hz, float q)
         {
-            setParam (processor, "mideq", db);
-            setParam (processor, "midhz", hz);
-            setParam (processor, "midq", q);
+            setPlainParameter (processor, "mideq", db);
+            setPlainParameter (processor, "midhz", hz);
+            setPlainParameter (processor, "midq", q);
         }
 
         // Heights back in decibels (0 = +18 dB, 50 = 0 dB, 100 = -18 dB).
@@ -144,7 +144,7 @@ TEST_F (MidEqDisplayTest, SnapshotDrawsCurveFrameAndGridInTheirColours)
     set (12.0f, 2900.0f, 0.7f);
     const float scale = 4.0f;
     const auto image = snapshot (display, scale);
-    keep (image, "mideq-12db");
+    guitest::keepSnapshot (image, "mideq-12db");
 
     const int W = width - 4, H = height - 4;
     const auto pixel = [&] (float x, float y) { return image.getPixelAt ((int) (x * scale), (int) (y * scale)); };

@@ -327,7 +327,7 @@ TEST_F (LearnFrontEnd, LearnOnAFullControllerKeepsTheOldMappingAndSaysSo)
                                             "The existing mapping on CC 10 is kept.");
     EXPECT_FALSE (box->cancelButton.isVisible());
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (204, 97, 240, 140)) << "centred in the window";
-    learngui::keepSnapshot (lafkit::render (window), "message-full");
+    guitest::keepSnapshot (lafkit::render (window), "message-full");
 
     // A successful learn afterwards reports nothing.
     box->setVisible (false);
@@ -363,7 +363,7 @@ TEST_F (LearnFrontEnd, ManualEntryShowsTheCurrentMapping)
     EXPECT_EQ (texts(), (std::vector<juce::String> { "5", "0.250", "0.750" }));
 
     const auto image = lafkit::render (window);
-    learngui::keepSnapshot (image, "manual-entry");
+    guitest::keepSnapshot (image, "manual-entry");
     EXPECT_EQ (image.getPixelAt (210, 100), juce::Colour (0xff484857)) << "the box, drawn over the window";
     EXPECT_EQ (image.getPixelAt (204, 97), juce::Colour (0xff484857).darker (0.9f)) << "its border";
 

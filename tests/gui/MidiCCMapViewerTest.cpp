@@ -100,7 +100,7 @@ TEST (MidiCCMapViewer, EmptyMapKeepsOneRowOfSpaceForItsNotice)
 
     const auto background = viewer.getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId);
     const auto image = lafkit::render (viewer);
-    learngui::keepSnapshot (image, "ccmap-empty");
+    guitest::keepSnapshot (image, "ccmap-empty");
 
     EXPECT_TRUE (learngui::hasInk (image, { 60, 46, 190, 22 }, background)) << "the notice";
     EXPECT_TRUE (learngui::hasInk (image, { 4, 2, 200, 20 }, background)) << "the hint";
@@ -115,7 +115,7 @@ TEST (MidiCCMapViewer, ShowsEachControllerOnceAndMarksReversedRanges)
 
     const auto background = viewer.getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId);
     const auto image = lafkit::render (viewer);
-    learngui::keepSnapshot (image, "ccmap-rows");
+    guitest::keepSnapshot (image, "ccmap-rows");
 
     // Controller column (6..34), inside each row's text band.
     const auto ccInk = [&] (int row) { return learngui::hasInk (image, { 8, 42 + 16 * row + 3, 24, 10 }, background); };
@@ -163,7 +163,7 @@ TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
     EXPECT_EQ (smallView->getBounds().getHeight(), 72);
     EXPECT_FALSE (smallView->isVerticalScrollBarShown() && smallView->getVerticalScrollBar().isVisible());
     EXPECT_EQ (smallBox->getParentComponent(), &window);
-    learngui::keepSnapshot (lafkit::render (window), "ccmap-callout");
+    guitest::keepSnapshot (lafkit::render (window), "ccmap-callout");
     smallBox->dismiss();
     guitest::runMessageLoop();
 
@@ -182,7 +182,7 @@ TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
 
     view->setViewPosition (0, list->getHeight());
     EXPECT_EQ (view->getViewArea().getBottom(), list->getHeight()) << "the last row can be reached";
-    learngui::keepSnapshot (lafkit::render (window), "ccmap-callout-scrolled");
+    guitest::keepSnapshot (lafkit::render (window), "ccmap-callout-scrolled");
     box->dismiss();
     guitest::runMessageLoop();
 }

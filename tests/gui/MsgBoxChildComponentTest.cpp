@@ -56,7 +56,7 @@ TEST (MsgBoxChildComponent, LaysOutTitleMessageFieldsAndButtonsByProportion)
     EXPECT_EQ (plain.box.okButton.getBounds(), juce::Rectangle<int> (54, 125, 38, 14));
     plain.box.backgroundColour = juce::Colour (0xff203040);
     const auto image = lafkit::render (plain.box);
-    learngui::keepSnapshot (image, "msgbox-plain");
+    guitest::keepSnapshot (image, "msgbox-plain");
     EXPECT_FALSE (learngui::hasInk (image, { 1, 64, 238, 28 }, juce::Colour (0xff203040)));
 
     // A short box never gives a button a negative height.
@@ -180,7 +180,7 @@ TEST (MsgBoxChildComponent, PaintsBackgroundBorderAndFieldNames)
     const juce::Colour override (0xff484857);
     box.backgroundColour = override;
     image = lafkit::render (box);
-    learngui::keepSnapshot (image, "msgbox-fields");
+    guitest::keepSnapshot (image, "msgbox-fields");
     EXPECT_EQ (image.getPixelAt (120, 5), override);
     EXPECT_EQ (image.getPixelAt (0, 70), override.darker (0.9f)) << "1-pixel border";
     EXPECT_EQ (image.getPixelAt (239, 139), override.darker (0.9f));

@@ -46,7 +46,7 @@ protected:
         // The pointer arrives with no button held, whatever an earlier test left pressed.
         juce::ModifierKeys::currentModifiers = {};
         mouse (*e, { 1, 1 }, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
         return e;
     }
 
@@ -60,9 +60,9 @@ protected:
     void closeEditor()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        finishFades();
+        guitest::finishFades();
         editor.reset();
-        pump();
+        guitest::runMessageLoop();
     }
 
     MainWindow& window() const { return *editor->mainWindow; }
@@ -72,7 +72,7 @@ protected:
     {
         mouse (window(), p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         mouse (window(), p, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     // A left click at the centre of a component of any editor on the desktop.
@@ -81,7 +81,7 @@ protected:
         const auto centre = c.getLocalBounds().getCentre();
         mouse (c, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
         mouse (c, centre, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     // The deepest component a click at this point of the window would reach.

@@ -211,7 +211,7 @@ TEST_F (OscilloscopeTest, NaNFirstSampleLeavesOnlyTheCentreLine)
     EXPECT_TRUE (scope.buildTrace (width, height).isEmpty());
 
     const auto image = snapshot (scope, 2.0f);
-    keep (image, "oscilloscope-nan");
+    guitest::keepSnapshot (image, "oscilloscope-nan");
     // Only the two pixel rows of the centre line (at twice the size) carry colour.
     std::vector<int> litRows;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -233,7 +233,7 @@ TEST_F (OscilloscopeTest, TraceFadesOutAtBothEndsInTheTextColour)
     fill (2756, sineFrom (10, 48.0));
     scope.pollScope();
     const auto image = snapshot (scope, 2.0f);
-    keep (image, "oscilloscope-sine");
+    guitest::keepSnapshot (image, "oscilloscope-sine");
 
     const auto middle = brightest (image, image.getWidth() / 2);
     EXPECT_GT (middle.getBlue(), 150);
@@ -268,7 +268,7 @@ TEST_P (ScopeWithNotesTest, HeldNoteDrawsAPeriodicWaveAtItsPeriod)
 {
     const double rate = GetParam();
     for (const auto& def : paramDefinitions)
-        setParam (processor, def.id, (float) def.defaultValue);
+        setPlainParameter (processor, def.id, (float) def.defaultValue);
     processor.prepareToPlay (rate, 512);
     scope.setProcessor (&processor);
 
@@ -300,7 +300,7 @@ TEST_P (ScopeWithNotesTest, HeldNoteDrawsAPeriodicWaveAtItsPeriod)
     const auto [lo, hi] = std::minmax_element (ys.begin(), ys.end());
     EXPECT_GT (*hi - *lo, 0.6f * height);
 
-    keep (snapshot (scope, 2.0f), "oscilloscope-a4-" + juce::String ((int) rate));
+    guitest::keepSnapshot (snapshot (scope, 2.0f), "oscilloscope-a4-" + juce::String ((int) rate));
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, ScopeWithNotesTest, ::testing::Values (22050.0, 44100.0));

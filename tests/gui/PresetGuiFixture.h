@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         PresetFixture::SetUp();
-        tolerateXErrors();
         host.setBounds (100, 100, 648, 334);
         host.setOpaque (true);
         host.addToDesktop (0);
@@ -32,27 +31,16 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pump();
+        guitest::runMessageLoop();
         host.removeFromDesktop();
         PresetFixture::TearDown();
-    }
-
-    static void pump (int milliseconds = 20)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    // Fades end at once: their components take their final alpha and visibility.
-    static void finishFades()
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
     }
 
     // A button press as the user makes it: posted, then delivered (disabled buttons ignore it).
     static void click (juce::Button& button)
     {
         button.triggerClick();
-        pump();
+        guitest::runMessageLoop();
     }
 
     // Real mouse events through the window's peer, so that mouse listeners hear them.
@@ -70,7 +58,7 @@ protected:
         const auto centre = target.getLocalBounds().getCentre();
         mouse (target, centre, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
         mouse (target, centre, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     static void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to)
@@ -80,7 +68,7 @@ protected:
         for (int i = 1; i <= 8; ++i)
             mouse (target, from + (to - from) * i / 8, left);
         mouse (target, to, juce::ModifierKeys());
-        pump();
+        guitest::runMessageLoop();
     }
 
     // Types into the editable label of a row (a property row's text) and presses Return.
@@ -93,7 +81,7 @@ protected:
         ASSERT_NE (editor, nullptr);
         editor->setText (text, true);
         editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pump(); // the editor posts its Return
+        guitest::runMessageLoop(); // the editor posts its Return
         EXPECT_FALSE (label->isBeingEdited());
     }
 
@@ -114,19 +102,6 @@ protected:
     static juce::PropertyComponent* findRow (juce::Component& parent, const juce::String& name)
     {
         return findChild<juce::PropertyComponent> (parent, [&] (juce::PropertyComponent& c) { return c.getName() == name; });
-    }
-
-    static juce::Image snapshot (juce::Component& c)
-    {
-        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    }
-
-    static void savePng (const juce::Image& image, const juce::String& name)
-    {
-        const juce::File file ("/tmp/brenvale-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
     }
 };
 

@@ -19,7 +19,7 @@ protected:
     {
         ASSERT_FALSE (help.isVisible());
         help.toggleVisibility();
-        settle();
+        guitest::finishFades();
         ASSERT_TRUE (help.isVisible());
         ASSERT_EQ (help.getAlpha(), 1.0f);
     }
@@ -62,14 +62,14 @@ TEST_F (HelpOverlay, AnyClickOnItClosesItOnce)
 {
     // The "X" both is a button and lies on the overlay: one click must not close and reopen.
     click (help.closeButton);
-    settle();
+    guitest::finishFades();
     EXPECT_FALSE (help.isVisible());
 
     for (auto* target : std::initializer_list<juce::Component*> { &help.filterHelpLabel, &help.tableHelpLabel, &help.autoloadHelpLabel })
     {
         open();
         click (*target);
-        settle();
+        guitest::finishFades();
         EXPECT_FALSE (help.isVisible());
     }
 

@@ -126,7 +126,7 @@ TEST_F (MetadataTable, ATakenNameIsRefusedShownAndDroppedAfterAWhile)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     edit (*table, 0, PresetsMetadataTable::nameColumn, "Alpha");
     EXPECT_TRUE (table->editor.isBeingEdited());
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return ! table->editor.isBeingEdited(); }, 10000));
+    EXPECT_TRUE (guitest::runMessageLoopUntil ([this] { return ! table->editor.isBeingEdited(); }, 10000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, PresetsMetadataTable::EditableTextComponent::rejectedTextMilliseconds - 20)
         << "kept until the time is up";
     EXPECT_FALSE (table->nameTakenLabel.isVisible());

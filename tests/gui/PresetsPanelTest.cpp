@@ -41,7 +41,7 @@ protected:
     {
         ASSERT_FALSE (panel->isVisible());
         panel->toggleVisibility();
-        settle();
+        guitest::finishFades();
         drainMessages();
         ASSERT_TRUE (panel->isVisible());
     }
@@ -105,12 +105,12 @@ TEST_F (Browser, EscapeHidesOnlyWithoutModifiersAndClosesTheHelpOverlayFirst)
     }
 
     click (panel->helpButton);
-    settle();
+    guitest::finishFades();
     ASSERT_TRUE (panel->helpPanel.isVisible());
     EXPECT_NEAR (panel->titleLabel.getAlpha(), 0.1f, 0.005f) << "the title dims under the overlay";
 
     EXPECT_TRUE (pressEscape());
-    settle();
+    guitest::finishFades();
     EXPECT_FALSE (panel->helpPanel.isVisible());
     EXPECT_TRUE (panel->isVisible());
     EXPECT_FLOAT_EQ (panel->titleLabel.getAlpha(), 1.0f);
@@ -131,10 +131,10 @@ TEST_F (Browser, ClicksOnTheBackgroundOrXHideItAndTheHelpOverlayGoesWithIt)
 
     open();
     click (panel->helpButton);
-    settle();
+    guitest::finishFades();
     ASSERT_TRUE (panel->helpPanel.isVisible());
     panel->toggleVisibility();
-    settle();
+    guitest::finishFades();
     EXPECT_FALSE (panel->isVisible());
     EXPECT_FALSE (panel->helpPanel.isVisible());
 

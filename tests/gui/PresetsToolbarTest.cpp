@@ -84,7 +84,7 @@ protected:
     juce::String shownName() { return toolbar->nameButton.getButtonText(); }
 
     // Undo manager messages come asynchronously.
-    void settleUndo() { pump (50); }
+    void settleUndo() { guitest::runMessageLoop (50); }
 
     void forgetSelection()
     {
@@ -157,7 +157,7 @@ TEST_F (Toolbar, SteppingStaysInsideTheBrowsersFilter)
 
     auto& browser = toolbar->presetsPanel;
     click (toolbar->nameButton);
-    finishFades();
+    guitest::finishFades();
     ASSERT_TRUE (browser.isVisible());
     auto* types = browser.filterTree.rootItem->getSubItem (0);
     ASSERT_NE (types, nullptr);
@@ -166,7 +166,7 @@ TEST_F (Toolbar, SteppingStaysInsideTheBrowsersFilter)
             item->setSelected (true, false);
     ASSERT_EQ (manager().getListedCount(), 4u);
     click (toolbar->nameButton);
-    finishFades();
+    guitest::finishFades();
 
     juce::StringArray visited;
     for (int i = 0; i < 5; ++i)
@@ -363,32 +363,32 @@ TEST_F (Toolbar, TheBrowserAndTheSavePanelOpenFromTheStrip)
     manager().selectPresetByName ("A");
 
     click (toolbar->nameButton);
-    finishFades();
+    guitest::finishFades();
     EXPECT_TRUE (toolbar->presetsPanel.isShowing());
     EXPECT_FALSE (toolbar->saveButton.isEnabled());
     click (toolbar->saveButton); // disabled: nothing opens
     EXPECT_FALSE (toolbar->programPanel.isVisible());
     click (toolbar->nameButton);
-    finishFades();
+    guitest::finishFades();
     EXPECT_FALSE (toolbar->presetsPanel.isVisible());
     EXPECT_TRUE (toolbar->saveButton.isEnabled());
 
     click (toolbar->saveButton);
-    finishFades();
+    guitest::finishFades();
     EXPECT_TRUE (toolbar->programPanel.isShowing());
     EXPECT_EQ (findRow (toolbar->programPanel, "Name") != nullptr, true);
     click (toolbar->saveButton);
-    finishFades();
+    guitest::finishFades();
     EXPECT_FALSE (toolbar->programPanel.isVisible());
 
     // Saving from the panel shows the new preset in the strip.
     setPlainValue ("ps1", 0.95f);
     click (toolbar->saveButton);
-    finishFades();
+    guitest::finishFades();
     typeInto (*findRow (toolbar->programPanel, "Name"), "Night");
     typeInto (*findRow (toolbar->programPanel, "Type [new or existing]"), "Pad");
     click (toolbar->programPanel.getSaveNewButton());
-    finishFades();
+    guitest::finishFades();
     EXPECT_EQ (shownName(), "Night");
     EXPECT_EQ (toolbar->typeDisplay.getText(), "Pad");
     EXPECT_TRUE (user.getChildFile ("Night.xml").existsAsFile());
@@ -415,7 +415,7 @@ TEST_F (Toolbar, ColoursAndDrawingInBothSchemes)
         EXPECT_EQ (toolbar->undoButton.getIcon().getFill().colour,
                    lookAndFeel.findColour (juce::TextButton::textColourOffId).withAlpha (1.0f)) << name;
 
-        const auto image = snapshot (*toolbar);
+        const auto image = guitest::snapshot (*toolbar);
         // To look at: three times the size, over the window's background as in the editor.
         juce::Image enlarged (juce::Image::ARGB, toolbar->getWidth() * 3, toolbar->getHeight() * 3, true);
         {
@@ -424,7 +424,7 @@ TEST_F (Toolbar, ColoursAndDrawingInBothSchemes)
             g.addTransform (juce::AffineTransform::scale (3.0f));
             toolbar->paintEntireComponent (g, true);
         }
-        savePng (enlarged, juce::String ("toolbar-") + name);
+        guitest::savePng (enlarged, juce::String ("toolbar-") + name);
         const auto frame = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).darker (0.1f).darker (0.9f);
         EXPECT_EQ (image.getPixelAt (0, 10).getARGB(), frame.getARGB()) << name;
         EXPECT_EQ (image.getPixelAt (300, 20).getARGB(), frame.getARGB()) << name;
@@ -445,10 +445,10 @@ TEST_F (Toolbar, ColoursAndDrawingInBothSchemes)
 
         // The window with the save panel open.
         toolbar->programPanel.toggleVisibility();
-        finishFades();
-        savePng (snapshot (host), juce::String ("toolbar-save-panel-") + name);
+        guitest::finishFades();
+        guitest::savePng (guitest::snapshot (host), juce::String ("toolbar-save-panel-") + name);
         toolbar->programPanel.toggleVisibility();
-        finishFades();
+        guitest::finishFades();
     }
 
     // Highlighted undo buttons lean towards red.

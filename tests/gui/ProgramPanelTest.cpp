@@ -42,7 +42,7 @@ protected:
     {
         ASSERT_FALSE (panel->isVisible());
         panel->toggleVisibility();
-        finishFades();
+        guitest::finishFades();
         ASSERT_TRUE (panel->isShowing());
     }
 
@@ -84,7 +84,7 @@ TEST_F (SavePanel, ButtonsFollowTheLoadedStateAndTheNameChecks)
     EXPECT_EQ (message(), ProgramPanel::helpText);
 
     click (panel->getCloseButton());
-    finishFades();
+    guitest::finishFades();
     EXPECT_FALSE (panel->isVisible());
 
     // After a change "update" is offered; "save new" waits for a new name.
@@ -151,7 +151,7 @@ TEST_F (SavePanel, SaveNewWritesIntoTheUserFolderAndMakesItCurrent)
         typeInto (row ("Type [new or existing]"), "Choir");
         ASSERT_TRUE (saveNewEnabled()) << c.name;
         click (panel->getSaveNewButton());
-        finishFades();
+        guitest::finishFades();
 
         const auto file = user.getChildFile (c.expectedFile);
         ASSERT_TRUE (file.existsAsFile()) << c.expectedFile;
@@ -200,7 +200,7 @@ TEST_F (SavePanel, TypeRowOffersTheListedTypes)
         ASSERT_NE (typeRow, nullptr);
         rightClick (*typeRow);
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "no menu on the Type row";
-        pump();
+        guitest::runMessageLoop();
         EXPECT_EQ (typeRow->getChoices(), c.menu);
         EXPECT_EQ (typeRow->getMenu().getNumItems(), c.menu.size());
 
@@ -243,7 +243,7 @@ TEST_F (SavePanel, UpdateOnAFactoryPresetWritesAUserCopy)
     ASSERT_TRUE (updateEnabled());
     typeInto (row ("Notes"), "mine now");
     click (panel->getUpdateButton());
-    finishFades();
+    guitest::finishFades();
 
     const auto copy = user.getChildFile ("pad.xml");
     ASSERT_TRUE (copy.existsAsFile());
@@ -308,7 +308,7 @@ TEST_F (SavePanel, WriteFailuresKeepThePanelOpenAndTheStateUnsaved)
 
     // Writable again: the same press saves.
     click (panel->getSaveNewButton());
-    finishFades();
+    guitest::finishFades();
     EXPECT_FALSE (panel->isVisible());
     EXPECT_TRUE (user.getChildFile ("Fresh.xml").existsAsFile());
     EXPECT_EQ (currentName(), "Fresh");
@@ -336,7 +336,7 @@ TEST_F (SavePanel, RestoredStateIsSavedUnderItsOwnName)
     EXPECT_FALSE (updateEnabled());
     EXPECT_FALSE (saveNewEnabled());
     click (panel->getCloseButton());
-    finishFades();
+    guitest::finishFades();
 
     restore ("From Host");
     show();
@@ -344,7 +344,7 @@ TEST_F (SavePanel, RestoredStateIsSavedUnderItsOwnName)
     EXPECT_FALSE (updateEnabled());
     ASSERT_TRUE (saveNewEnabled());
     click (panel->getSaveNewButton());
-    finishFades();
+    guitest::finishFades();
     const auto file = user.getChildFile ("From Host.xml");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_TRUE (file.loadFileAsString().contains ("id=\"voices\" value=\"2\""));
@@ -383,8 +383,8 @@ TEST_F (SavePanel, LayoutAndBackground)
     {
         lookAndFeel.installColourScheme (*scheme);
         panel->sendLookAndFeelChange();
-        const auto image = snapshot (*panel);
-        savePng (image, juce::String ("save-panel-") + name);
+        const auto image = guitest::snapshot (*panel);
+        guitest::savePng (image, juce::String ("save-panel-") + name);
         const auto expected = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).darker (0.1f).withRotatedHue (0.9f);
         // Between the message area and the buttons nothing but the background.
         EXPECT_EQ (image.getPixelAt (5, 290).getARGB(), expected.getARGB()) << name;

@@ -1,5 +1,6 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "tests/gui/GuiTestKit.h"
+#include "tests/support/PlainParameter.h"
 #include "tests/unit/SignalMeasure.h"
 #include "widgets/SliderXY.h"
 
@@ -365,10 +366,7 @@ TEST_F (VowelPad, DragsReachTheProcessorsVowel)
     for (auto [id, value] : { std::pair { "physimouth", 1.0f }, { "chaoson", 0.0f }, { "modeconstrs", 0.0f },
                               { "bpfilter1", 0.0f }, { "breathnoise", 0.0f }, { "fxon", 0.0f }, { "rf1", 0.0f },
                               { "lfowave", 0.0f }, { "physireso", 1.0f } })
-    {
-        auto* p = processor.parameterState.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+        setPlainParameter (processor, id, value);
     processor.prepareToPlay (fs, block);
     processor.keyboardState.noteOn (1, 45, 0.8f); // A2, 110 Hz: harmonics every 110 Hz
 

@@ -20,9 +20,9 @@ namespace
         // Curve for settings made through the parameters the view is bound to.
         std::vector<float> curveFor (float tight, float blend, float octaveDown)
         {
-            setParam (processor, "pw1", tight);
-            setParam (processor, "blend1", blend);
-            setParam (processor, "md1", octaveDown);
+            setPlainParameter (processor, "pw1", tight);
+            setPlainParameter (processor, "blend1", blend);
+            setPlainParameter (processor, "md1", octaveDown);
             return view.renderCurve();
         }
 
@@ -42,7 +42,7 @@ namespace
 
 TEST_F (WaveViewTest, AttachmentsDeliverTheParametersAtOnce)
 {
-    setParam (processor, "pw1", 1.0f);
+    setPlainParameter (processor, "pw1", 1.0f);
     EXPECT_FLOAT_EQ (view.getTightness(), 0.98f);
 
     // A second view bound later starts from the current values without any change.
@@ -137,9 +137,9 @@ TEST_F (WaveViewTest, NothingIsDrawnBelowWidthTwoOrAtZeroHeight)
 
 TEST_F (WaveViewTest, SnapshotFadesTowardBothEndsInTheTextColour)
 {
-    setParam (processor, "pw1", 1.0f);
+    setPlainParameter (processor, "pw1", 1.0f);
     const auto image = snapshot (view, 2.0f);
-    keep (image, "waveview-tight1");
+    guitest::keepSnapshot (image, "waveview-tight1");
 
     // Brightest in the middle of the width, nothing at the very edges.
     EXPECT_GT (brightest (image, image.getWidth() / 2).getBlue(), 120);
@@ -151,7 +151,7 @@ TEST_F (WaveViewTest, SnapshotFadesTowardBothEndsInTheTextColour)
     EXPECT_GT (top.getBlue(), 2 * top.getRed());
     EXPECT_GT (top.getBlue(), top.getGreen());
 
-    setParam (processor, "md1", 1.0f);
-    setParam (processor, "blend1", 0.7f);
-    keep (snapshot (view, 4.0f), "waveview-blend-8vadown");
+    setPlainParameter (processor, "md1", 1.0f);
+    setPlainParameter (processor, "blend1", 0.7f);
+    guitest::keepSnapshot (snapshot (view, 4.0f), "waveview-blend-8vadown");
 }

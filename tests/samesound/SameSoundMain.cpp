@@ -87,7 +87,7 @@ namespace
             return;
         for (const auto* param : document->getChildWithTagNameIterator ("PARAM"))
             if (p.parameterState.getParameter (param->getStringAttribute ("id")) != nullptr)
-                benchprocessor::set (p, param->getStringAttribute ("id").toRawUTF8(), (float) param->getDoubleAttribute ("value"));
+                setPlainParameter (p, param->getStringAttribute ("id"), (float) param->getDoubleAttribute ("value"));
     }
 
     // Suffix of a case rendered with the level a few float steps lower: the output's floor.
@@ -111,7 +111,7 @@ namespace
                              [more] (PlainSynthAudioProcessor& p)
                              {
                                  for (const auto& [id, value] : Settings { { "physimouth", 0.0f }, { "voices", 10.0f }, { "sustain1", 1.0f } })
-                                     benchprocessor::set (p, id, value);
+                                     setPlainParameter (p, id, value);
                                  more (p);
                              },
                              heldNotes (notes, 2.0), 2.0 });
@@ -119,7 +119,7 @@ namespace
         const auto apply = [] (PlainSynthAudioProcessor& p, Settings settings)
         {
             for (const auto& [id, value] : settings)
-                benchprocessor::set (p, id, value);
+                setPlainParameter (p, id, value);
         };
 
         held ("held oneVoice", 1, [] (PlainSynthAudioProcessor&) {});
@@ -149,7 +149,7 @@ namespace
                              {
                                  setUp (p);
                                  const float level = p.parameterState.getRawParameterValue ("volume1")->load();
-                                 benchprocessor::set (p, "volume1", level * (1.0f - 1.0f / 2097152.0f));
+                                 setPlainParameter (p, "volume1", level * (1.0f - 1.0f / 2097152.0f));
                              },
                              c.notes, c.seconds });
         return all;

@@ -56,11 +56,4 @@ namespace chaintest
             voices.push_back (static_cast<ChainTestVoice*> (p.synth.addVoice (new ChainTestVoice())));
         return voices;
     }
-
-    // Plain (real-unit) value, as a host's automation would set it.
-    inline void setParam (PlainSynthAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* param = p.parameterState.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-    }
 }

@@ -1,5 +1,6 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "tests/support/ChainTestKit.h"
+#include "tests/support/PlainParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-using chaintest::setParam;
 
 namespace
 {
@@ -36,7 +36,7 @@ namespace
         explicit Rig (int numVoices = 2)
         {
             voices = chaintest::addVoices (p, numVoices);
-            setParam (p, "physimouth", 0.0f);
+            setPlainParameter (p, "physimouth", 0.0f);
         }
 
         void prepare (double fs, int block) { p.prepareToPlay (fs, block); }
@@ -118,7 +118,7 @@ TEST (AudioChain, OutputStaysFiniteWithinUnitRangeAndRecoversWhateverTheVoicesPr
     {
         SCOPED_TRACE (testing::Message() << "dc " << c.dc << " amplitude " << c.amplitude);
         Rig rig;
-        setParam (rig.p, "mideq", 6.0f);
+        setPlainParameter (rig.p, "mideq", 6.0f);
         rig.prepare (48000.0, 256);
         rig.signal (c.dc, c.amplitude, 3000.0f);
         rig.render (256, { { 10, noteOn (60) } });
@@ -222,9 +222,9 @@ TEST (AudioChain, MidEqOffLeavesTheVoicesUntouchedBeforeTheHighPass)
 TEST (AudioChain, FirstBlockAfterPreparationIsShelvedFromTheCurrentSettings)
 {
     Rig rig;
-    setParam (rig.p, "mideq", 6.0f);
-    setParam (rig.p, "midhz", 1000.0f);
-    setParam (rig.p, "midq", 1.0f);
+    setPlainParameter (rig.p, "mideq", 6.0f);
+    setPlainParameter (rig.p, "midhz", 1000.0f);
+    setPlainParameter (rig.p, "midq", 1.0f);
     rig.prepare (48000.0, 256);
     rig.signal (0.0f, 0.2f, 6000.0f);
 
@@ -257,7 +257,7 @@ TEST (AudioChain, FirstBlockAfterPreparationIsShelvedFromTheCurrentSettings)
         }
 
         if (block == 0)
-            setParam (rig.p, "mideq", -6.0f);
+            setPlainParameter (rig.p, "mideq", -6.0f);
     }
 }
 
@@ -334,8 +334,8 @@ TEST (AudioChain, BusyOscilloscopeLockSkipsTheCaptureInsteadOfWaiting)
 TEST (AudioChain, DisplayLfoRestartsAtNoteOnsAndFollowsTheLfoChoice)
 {
     Rig rig (0);
-    setParam (rig.p, "lfowave", 0.5f); // "triangle"
-    setParam (rig.p, "lforate", 0.5f); // 1 Hz
+    setPlainParameter (rig.p, "lfowave", 0.5f); // "triangle"
+    setPlainParameter (rig.p, "lforate", 0.5f); // 1 Hz
     rig.prepare (48000.0, 512);
     rig.render (512);
 
@@ -361,12 +361,12 @@ TEST (AudioChain, DisplayLfoRestartsAtNoteOnsAndFollowsTheLfoChoice)
     rig.render (512, { { 0, noteOn (60, 0) } });
     EXPECT_EQ (rig.p.lfoDisplayValue.load(), advance (512));
 
-    setParam (rig.p, "lfowave", 0.0f); // "LFO off"
+    setPlainParameter (rig.p, "lfowave", 0.0f); // "LFO off"
     rig.render (512);
     EXPECT_EQ (rig.p.lfoDisplayValue.load(), 0.0f);
     EXPECT_EQ (rig.p.modRateDisplayValue.load(), 6.0f);
 
-    setParam (rig.p, "lfowave", 1.0f); // "random"
+    setPlainParameter (rig.p, "lfowave", 1.0f); // "random"
     for (int block = 0; block < 50; ++block)
     {
         rig.render (512);
@@ -421,7 +421,7 @@ TEST (AudioChain, BlocksLongerThanPreparedRunInPiecesLikeShorterHostBlocks)
     auto makeRig = []
     {
         auto rig = std::make_unique<Rig>();
-        setParam (rig->p, "mideq", 3.0f);
+        setPlainParameter (rig->p, "mideq", 3.0f);
         rig->prepare (48000.0, 256);
         rig->signal (0.2f, 0.3f, 2000.0f);
         return rig;
@@ -460,8 +460,8 @@ TEST (AudioChain, EveryBlockSizeAndRateGivesFiniteLimitedSound)
         {
             SCOPED_TRACE (testing::Message() << fs << " Hz, blocks of " << n);
             Rig rig;
-            setParam (rig.p, "mideq", 12.0f);
-            setParam (rig.p, "midhz", 8000.0f);
+            setPlainParameter (rig.p, "mideq", 12.0f);
+            setPlainParameter (rig.p, "midhz", 8000.0f);
             rig.prepare (fs, 512);
             rig.signal (0.1f, 0.9f, 9000.0f);
             rig.render (n, { { 0, noteOn (60) } });

@@ -2,6 +2,7 @@
 
 #include "engine/PlainSynthAudioProcessor.h"
 #include "presets/PresetManager.h"
+#include "tests/support/PlainParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,7 @@ protected:
 
     void setPlainValue (const juce::String& id, float value)
     {
-        auto* parameter = state().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        setPlainParameter (*processor, id, value);
         state().copyState(); // what the parameter state's timer does: values into the tree
     }
 

@@ -1,17 +1,9 @@
 #include "engine/PlainSynthAudioProcessor.h"
+#include "tests/support/PlainParameter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-namespace
-{
-void setPlain (PlainSynthAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameterState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-}
 
 TEST (ProcessorEffectStages, PreparedForTheHostRateAndRunFromTheParameters)
 {
@@ -20,11 +12,11 @@ TEST (ProcessorEffectStages, PreparedForTheHostRateAndRunFromTheParameters)
     EXPECT_EQ (p.delayChorusReverb.getDelayLineSize(), 262144);
 
     for (const char* id : { "choiron2", "choiron3", "choiron4", "fxon" })
-        setPlain (p, id, 1.0f);
-    setPlain (p, "tunings", 5.0f);
-    setPlain (p, "spread", 1.0f);
-    setPlain (p, "mix", 0.5f);
-    setPlain (p, "shimmer", 0.7f);
+        setPlainParameter (p, id, 1.0f);
+    setPlainParameter (p, "tunings", 5.0f);
+    setPlainParameter (p, "spread", 1.0f);
+    setPlainParameter (p, "mix", 0.5f);
+    setPlainParameter (p, "shimmer", 0.7f);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;

@@ -4,6 +4,7 @@
 #include "engine/SimplexNoise.h"
 #include "engine/SynthVoice.h"
 #include "tests/support/ChainTestKit.h"
+#include "tests/support/PlainParameter.h"
 #include "tests/support/PitchMeasure.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <limits>
 #include <vector>
 
-using chaintest::setParam;
 
 namespace
 {
@@ -266,21 +266,21 @@ TEST (VoiceSettings, ParametersConvertAsTheVoicesUseThem)
 
     for (const auto& [value, mode] : { std::pair { 0.0f, 0 }, { 0.25f, 1 }, { 0.5f, 2 }, { 0.75f, 3 }, { 1.0f, 4 } })
     {
-        setParam (p, "bpfilter1", value);
+        setPlainParameter (p, "bpfilter1", value);
         EXPECT_EQ (settings().formantMode, mode) << value;
         EXPECT_EQ (settings().formantTarget, mode > 0 ? 1.0f : 0.0f) << value;
     }
 
     // "LFO off" keeps the rate but no depth reaches the sound.
-    setParam (p, "lfoend", 0.5f);
-    setParam (p, "lfoquantize", 0.5f);
-    setParam (p, "lfovolume", 0.5f);
-    setParam (p, "lforate", 0.5f);
-    setParam (p, "lfowave", 0.0f);
+    setPlainParameter (p, "lfoend", 0.5f);
+    setPlainParameter (p, "lfoquantize", 0.5f);
+    setPlainParameter (p, "lfovolume", 0.5f);
+    setPlainParameter (p, "lforate", 0.5f);
+    setPlainParameter (p, "lfowave", 0.0f);
     EXPECT_FALSE (settings().lfoOn);
     EXPECT_EQ (settings().pitchDepth + settings().tensenessDepth + settings().tremoloDepth, 0.0f);
     EXPECT_NEAR (settings().lfoRate, 1.0f, 1.0e-5f);
-    setParam (p, "lfowave", 0.5f);
+    setPlainParameter (p, "lfowave", 0.5f);
     EXPECT_TRUE (settings().lfoOn);
     EXPECT_EQ (settings().lfoShape, LFO::Waveform::triangle);
     EXPECT_FLOAT_EQ (settings().pitchDepth, 0.2f * 0.125f);
@@ -290,42 +290,42 @@ TEST (VoiceSettings, ParametersConvertAsTheVoicesUseThem)
     // Glide: "Start" and "Sus" span -36..+36 semitones; "Time" 0 is no glide at all.
     for (const auto& [value, semitones] : { std::pair { 0.0f, -36.0 }, { 0.5f, 0.0 }, { 1.0f, 36.0 } })
     {
-        setParam (p, "ps1", value);
-        setParam (p, "pe1", value);
+        setPlainParameter (p, "ps1", value);
+        setPlainParameter (p, "pe1", value);
         EXPECT_DOUBLE_EQ (settings().glideStart, semitones);
         EXPECT_DOUBLE_EQ (settings().glideEnd, semitones);
         EXPECT_NEAR (settings().glideEndFactor, std::pow (2.0, semitones / 12.0), 1.0e-9);
     }
-    setParam (p, "pt1", 0.0f);
+    setPlainParameter (p, "pt1", 0.0f);
     EXPECT_FALSE (settings().glideOn);
-    setParam (p, "pt1", 1.0f);
+    setPlainParameter (p, "pt1", 1.0f);
     EXPECT_TRUE (settings().glideOn);
     EXPECT_NEAR (settings().glideTime, 6.31, 1.0e-5);
 
     // Pink doubles the breath level of Blue and White.
-    setParam (p, "breathnoise", 0.5f);
+    setPlainParameter (p, "breathnoise", 0.5f);
     for (const auto& [type, level] : { std::pair { 0.0f, 1.0f }, { 1.0f, 1.0f }, { 2.0f, 2.0f } })
     {
-        setParam (p, "typenoise", type);
+        setPlainParameter (p, "typenoise", type);
         EXPECT_FLOAT_EQ (settings().breathLevel, level);
         EXPECT_EQ (settings().noiseColour, (int) type);
     }
 
-    setParam (p, "md1", 1.0f);
+    setPlainParameter (p, "md1", 1.0f);
     EXPECT_EQ (settings().octaveFactor, 0.5f);
     EXPECT_EQ (settings().multiPulseOctaveFactor, 0.25);
-    setParam (p, "rf1", 0.5f);
+    setPlainParameter (p, "rf1", 0.5f);
     EXPECT_FLOAT_EQ (settings().vibratoAmount, 0.25f);
     EXPECT_FLOAT_EQ (settings().wanderAmount, 0.5f);
-    setParam (p, "os", 0.0f);
+    setPlainParameter (p, "os", 0.0f);
     EXPECT_FLOAT_EQ (settings().pitchSmoothingTime, 0.001f);
-    setParam (p, "a4tune", -1.0f);
+    setPlainParameter (p, "a4tune", -1.0f);
     EXPECT_NEAR (440.0 * settings().tuneFactor, 415.3047, 1.0e-4);
-    setParam (p, "bpreso", 1.0f);
+    setPlainParameter (p, "bpreso", 1.0f);
     EXPECT_FLOAT_EQ (settings().formantResonance, 3.8f * juce::MathConstants<float>::sqrt2);
-    setParam (p, "2fs1", -0.5f);
+    setPlainParameter (p, "2fs1", -0.5f);
     EXPECT_FLOAT_EQ (settings().toFormant, -18.0f);
-    setParam (p, "velocity1", 0.7f);
+    setPlainParameter (p, "velocity1", 0.7f);
     EXPECT_FLOAT_EQ (settings().velocity1, 0.7f);
 }
 
@@ -333,10 +333,10 @@ TEST (VoiceSettings, EveryVoiceReceivesTheSettingsEnabledOrNot)
 {
     PlainSynthAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    setParam (p, "voices", 3.0f);
-    setParam (p, "volume1", 1.5f);
-    setParam (p, "mstrlphz", 1000.0f);
-    setParam (p, "blend1", 0.5f);
+    setPlainParameter (p, "voices", 3.0f);
+    setPlainParameter (p, "volume1", 1.5f);
+    setPlainParameter (p, "mstrlphz", 1000.0f);
+    setPlainParameter (p, "blend1", 0.5f);
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
@@ -362,10 +362,10 @@ TEST (VoiceCount, LoweringItReleasesTheNotesOfTheDisabledVoices)
 {
     PlainSynthAudioProcessor p;
     p.prepareToPlay (48000.0, 512);
-    setParam (p, "voices", 10.0f);
-    setParam (p, "sustain1", 1.0f);
-    setParam (p, "release1", 0.05f);
-    setParam (p, "physimouth", 0.0f);
+    setPlainParameter (p, "voices", 10.0f);
+    setPlainParameter (p, "sustain1", 1.0f);
+    setPlainParameter (p, "release1", 0.05f);
+    setPlainParameter (p, "physimouth", 0.0f);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -377,7 +377,7 @@ TEST (VoiceCount, LoweringItReleasesTheNotesOfTheDisabledVoices)
     block();
     ASSERT_EQ (voice (6)->getCurrentlyPlayingNote(), 66);
 
-    setParam (p, "voices", 4.0f);
+    setPlainParameter (p, "voices", 4.0f);
     block();
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ (voice (i)->enabled, i < 4) << i;
@@ -389,13 +389,13 @@ TEST (VoiceCount, LoweringItReleasesTheNotesOfTheDisabledVoices)
     EXPECT_FALSE (voice (6)->isVoiceActive());
 
     // Raising the count again stops nothing.
-    setParam (p, "voices", 10.0f);
+    setPlainParameter (p, "voices", 10.0f);
     block();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (voice (i)->amplitudeEnvelope.getState(), VoiceEnvelope::State::sustain) << i;
 
     // A disabled voice takes no new note.
-    setParam (p, "voices", 2.0f);
+    setPlainParameter (p, "voices", 2.0f);
     block();
     midi.addEvent (juce::MidiMessage::noteOn (1, 80, (juce::uint8) 100), 0);
     block();
@@ -411,7 +411,7 @@ TEST (VoiceSettings, DisplayValuesFollowTheFirstSoundingVoice)
     p.prepareToPlay (48000.0, 480);
     for (const auto& [id, value] : { std::pair { "lfowave", 0.25f }, { "lforate", 0.5f }, { "env2on", 1.0f },
                                      { "attack2", 0.002f }, { "sustain2", 1.0f }, { "2pw2", 0.5f } })
-        setParam (p, id, value);
+        setPlainParameter (p, id, value);
 
     juce::AudioBuffer<float> buffer (2, 480);
     juce::MidiBuffer midi;

@@ -11,11 +11,4 @@ struct VocalTractStageAccess
 
     // The per-block reshaping alone, without sound.
     static void updateShape (PlainSynthAudioProcessor& p, int numSamples) { p.updateVocalTractShape (numSamples); }
-
-    static void set (PlainSynthAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* parameter = p.parameterState.getParameter (id);
-        jassert (parameter != nullptr);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
 };

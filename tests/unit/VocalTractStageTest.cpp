@@ -1,6 +1,7 @@
 #include "engine/PlainSynthAudioProcessor.h"
 #include "tests/support/ChainTestKit.h"
 #include "tests/unit/AllocationCounter.h"
+#include "tests/support/PlainParameter.h"
 #include "tests/unit/VocalTractStageAccess.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ protected:
         prepare (44100.0);
     }
 
-    void set (const char* id, float plainValue) { VocalTractStageAccess::set (p, id, plainValue); }
+    void set (const char* id, float plainValue) { setPlainParameter (p, id, plainValue); }
 
     void prepare (double rate, int block = 512)
     {
