@@ -1,4 +1,6 @@
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 // JUCE installs its tolerant X error handlers (and Xlib's thread support) only for a
 // standalone application. Without them the first harmless X error of a window shown
@@ -9,3 +11,15 @@ static const bool presentsAsStandaloneApp = []
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
     return true;
 }();
+
+namespace
+{
+    // A fresh display puts the pointer in its middle, over the test windows: the window system
+    // would then report it there, buttons up, in the middle of a test's own gestures.
+    struct PointerOutOfTheWay : ::testing::Environment
+    {
+        void SetUp() override { juce::Desktop::setMousePosition ({ 1900, 1060 }); }
+    };
+
+    [[maybe_unused]] ::testing::Environment* const pointerOutOfTheWay = ::testing::AddGlobalTestEnvironment (new PointerOutOfTheWay);
+}

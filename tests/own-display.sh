@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a test program on a virtual display of its own. Editor tests move the pointer and take
+# the keyboard focus; on a display shared with tests running at the same time, another
+# process's window would steal either in the middle of a test.
+set -uo pipefail
+if ! command -v Xvfb >/dev/null; then
+  exec "$@"
+fi
+scratch="$(mktemp -d)"
+# Xvfb picks a free display itself and writes its number once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/log" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
+for _ in $(seq 1000); do
+  grep -q '^[0-9]' "$scratch/display" 2>/dev/null && break
+  kill -0 "$server" 2>/dev/null || { cat "$scratch/log" >&2; exit 1; }
+  sleep 0.01
+done
+DISPLAY=":$(head -n1 "$scratch/display")" "$@"
