@@ -3,7 +3,7 @@
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
 #include "engine/MidEqDesign.h"
-#include "engine/XmlInputGuard.h"
+#include "guard/XmlInputGuard.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,8 @@
 #include "presets/PresetManager.h"
-#include "engine/XmlInputGuard.h"
+#include "guard/XmlInputGuard.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -31,16 +34,80 @@ bool readsAsFiniteFloat (const juce::String& text)
     return std::abs (text.getDoubleValue()) <= (double) std::numeric_limits<float>::max();
 }
 
+std::optional<std::string> resolvedPath (const juce::String& path)
+{
+    if (char* resolved = ::realpath (path.toRawUTF8(), nullptr))
+    {
+        std::string result (resolved);
+        std::free (resolved);
+        return result;
+    }
+    return std::nullopt;
+}
+
 // Two paths that reach one file through links are one preset.
 std::string realPathOf (const juce::File& file)
 {
-    if (char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
+    return resolvedPath (file.getFullPathName()).value_or (file.getFullPathName().toStdString());
+}
+
+bool isWithin (const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare (0, folder.size(), folder) == 0
+                              && (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
+// Every regular "*.xml" file below `folder`. A link is followed only to a place inside the
+// folder, and each folder is entered once: a link to "/" or to "/proc" would otherwise take
+// the scan through the whole file system, or round in circles for ever. Pipes, devices and
+// sockets are passed over.
+juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+    const auto root = resolvedPath (folder.getFullPathName());
+    if (! root.has_value())
+        return found;
+
+    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    std::set<std::string> entered { *root };
+    std::vector<juce::String> pending { folder.getFullPathName() };
+
+    while (! pending.empty())
     {
-        std::string path (resolved);
-        std::free (resolved);
-        return path;
+        const auto path = pending.back();
+        pending.pop_back();
+
+        DIR* dir = ::opendir (path.toRawUTF8());
+        if (dir == nullptr)
+            continue;
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            if (name == "." || name == "..")
+                continue;
+
+            const auto child = juce::File::addTrailingSeparator (path) + name;
+            struct stat info {};
+            if (::stat (child.toRawUTF8(), &info) != 0)
+                continue;
+
+            if (S_ISDIR (info.st_mode))
+            {
+                const auto real = resolvedPath (child);
+                if (real.has_value() && isWithin (*real, *root) && entered.insert (*real).second)
+                    pending.push_back (child);
+            }
+            else if (S_ISREG (info.st_mode) && name.matchesWildcard ("*.xml", ignoreCase))
+            {
+                found.add (juce::File (child));
+            }
+        }
+
+        ::closedir (dir);
     }
-    return file.getFullPathName().toStdString();
+
+    return found;
 }
 
 // JUCE reads a child name that starts with "~" or "/" as a path of its own.
@@ -136,7 +203,7 @@ void PresetManager::loadAllPresets()
             continue;
 
         const bool factory = ! folder.getFullPathName().equalsIgnoreCase (userFolder.getFullPathName());
-        auto files = folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::noCycles);
+        auto files = presetFilesBelow (folder);
         juce::File::NaturalFileComparator comparator { true };
         files.sort (comparator, true);
 
