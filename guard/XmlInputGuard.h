@@ -19,6 +19,8 @@ class XmlInputGuard
 {
 public:
     // Generous caps: a state or a controller map is a few kilobytes, a preset a little more.
+    // A state written from the longest texts a restore or a preset load keeps still fits the
+    // state cap (presets/RestorableState.cpp checks it), however large the preset was.
     static constexpr size_t stateLimit = 1024 * 1024;
     static constexpr size_t presetLimit = 4 * 1024 * 1024;
     static constexpr size_t controllerMapLimit = 1024 * 1024;

@@ -1,4 +1,5 @@
 #include "presets/PresetManager.h"
+#include "presets/RestorableState.h"
 #include "guard/XmlInputGuard.h"
 
 #include <dirent.h>
@@ -6,10 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -26,12 +24,6 @@ const juce::String initName ("[init]");
 std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file)
 {
     return XmlInputGuard::parse (file, XmlInputGuard::presetLimit);
-}
-
-// As the parameter state reads a "value": a double from the text, then a float.
-bool readsAsFiniteFloat (const juce::String& text)
-{
-    return std::abs (text.getDoubleValue()) <= (double) std::numeric_limits<float>::max();
 }
 
 std::optional<std::string> resolvedPath (const juce::String& path)
@@ -452,14 +444,17 @@ void PresetManager::loadPreset (const Preset* preset)
     currentPreset = preset;
     currentFile = preset->file;
     currentName = preset->info.name;
-    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { preset, preset->file, juce::ValueTree::fromXml (preset->xml),
+    // The state takes what a host's restore of it would take: what it is saved as later must
+    // restore it.
+    const auto loaded = RestorableState::fromDocument (preset->xml, apvts);
+    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { preset, preset->file, loaded.createCopy(),
                                                                   preset->info, false, preset->hasOwnFile() });
 
     {
         // Replacing the state writes snapped and clamped values back into the tree; that is
         // part of the load, not an edit of the loaded preset.
         const juce::ScopedValueSetter<bool> applying (applyingState, true);
-        apvts.replaceState (juce::ValueTree::fromXml (preset->xml));
+        apvts.replaceState (loaded);
     }
 
     loadCounter.fetch_add (1);
@@ -654,60 +649,6 @@ void PresetManager::repairDocument (juce::XmlElement& document, const juce::Audi
         added->setAttribute (idProperty, parameter.paramID);
         added->setAttribute (valueProperty, formatValue (defaultValueOf (parameter)));
     });
-
-    replaceNonFiniteValues (document, state);
-}
-
-void PresetManager::replaceNonFiniteValues (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
-{
-    // Any child with an "id" is read by the parameter state, not only "PARAM".
-    for (auto* child : document.getChildIterator())
-        if (auto* parameter = state.getParameter (child->getStringAttribute (idProperty)))
-            if (child->hasAttribute (valueProperty) && ! readsAsFiniteFloat (child->getStringAttribute (valueProperty)))
-                child->setAttribute (valueProperty, formatValue (defaultValueOf (*parameter)));
-}
-
-juce::ValueTree PresetManager::restorableState (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
-{
-    // Tags are matched exactly, as the state's readers match them.
-    auto is = [] (const juce::XmlElement& element, const juce::Identifier& type) { return element.getTagName() == type.toString(); };
-
-    std::map<juce::String, const juce::XmlElement*> lastParamOf;
-    for (auto* child : document.getChildIterator())
-        if (is (*child, paramType) && state.getParameter (child->getStringAttribute (idProperty)) != nullptr)
-            lastParamOf[child->getStringAttribute (idProperty)] = child;
-
-    juce::XmlElement kept (state.state.getType().toString());
-    auto keep = [&kept] (const juce::XmlElement& element, std::initializer_list<juce::Identifier> attributes)
-    {
-        auto* copy = kept.createNewChildElement (element.getTagName());
-        for (const auto& name : attributes)
-            if (element.hasAttribute (name.toString()))
-                copy->setAttribute (name, element.getStringAttribute (name.toString()));
-    };
-
-    bool programKept = false, notesKept = false;
-
-    for (auto* child : document.getChildIterator())
-    {
-        if (is (*child, paramType))
-        {
-            const auto last = lastParamOf.find (child->getStringAttribute (idProperty));
-            if (last != lastParamOf.end() && last->second == child)
-                keep (*child, { idProperty, valueProperty });
-        }
-        else if (is (*child, programType) && ! std::exchange (programKept, true))
-        {
-            keep (*child, { nameProperty, typeProperty, authorProperty });
-        }
-        else if (is (*child, notesType) && ! std::exchange (notesKept, true))
-        {
-            keep (*child, { textProperty });
-        }
-    }
-
-    replaceNonFiniteValues (kept, state);
-    return juce::ValueTree::fromXml (kept);
 }
 
 PresetInfo PresetManager::readInfoFromDocument (const juce::XmlElement& document)
