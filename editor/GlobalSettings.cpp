@@ -1,5 +1,5 @@
 #include "editor/GlobalSettings.h"
-#include "engine/XmlInputGuard.h"
+#include "guard/XmlInputGuard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,6 @@
 #include "engine/MidiCCLearnManager.h"
-#include "engine/XmlInputGuard.h"
+#include "guard/RegularFile.h"
+#include "guard/XmlInputGuard.h"
 
 #include <cmath>
 
@@ -196,6 +197,13 @@ void MidiCCLearnManager::loadFromFile()
 {
     if (parameterState == nullptr || ! mapFile.existsAsFile())
         return;
+
+    // A pipe, a device or a socket under the map's name is never opened, and never replaced.
+    if (! RegularFile::isRegular (mapFile))
+    {
+        keepUnreadableFile = true;
+        return;
+    }
 
     // A zero-byte file holds nothing worth protecting; treat it as missing.
     if (mapFile.getSize() == 0)

@@ -3,7 +3,8 @@
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
 #include "engine/MidEqDesign.h"
-#include "engine/XmlInputGuard.h"
+#include "guard/XmlInputGuard.h"
+#include "presets/RestorableState.h"
 
 #include <cmath>
 #include <cstring>
@@ -820,7 +821,7 @@ void PlainSynthAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     // Any root name is read; the state keeps its own type, which presets are written with.
-    const auto restored = quillmoor::PresetManager::restorableState (*xml, parameterState);
+    const auto restored = quillmoor::RestorableState::fromDocument (*xml, parameterState);
     parameterState.replaceState (restored);
     presetManager.adoptRestoredState (restored);
 }

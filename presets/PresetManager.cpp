@@ -1,12 +1,13 @@
 #include "presets/PresetManager.h"
-#include "engine/XmlInputGuard.h"
+#include "presets/RestorableState.h"
+#include "guard/XmlInputGuard.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -25,22 +26,80 @@ std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file)
     return XmlInputGuard::parse (file, XmlInputGuard::presetLimit);
 }
 
-// As the parameter state reads a "value": a double from the text, then a float.
-bool readsAsFiniteFloat (const juce::String& text)
+std::optional<std::string> resolvedPath (const juce::String& path)
 {
-    return std::abs (text.getDoubleValue()) <= (double) std::numeric_limits<float>::max();
+    if (char* resolved = ::realpath (path.toRawUTF8(), nullptr))
+    {
+        std::string result (resolved);
+        std::free (resolved);
+        return result;
+    }
+    return std::nullopt;
 }
 
 // Two paths that reach one file through links are one preset.
 std::string realPathOf (const juce::File& file)
 {
-    if (char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
+    return resolvedPath (file.getFullPathName()).value_or (file.getFullPathName().toStdString());
+}
+
+bool isWithin (const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare (0, folder.size(), folder) == 0
+                              && (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
+// Every regular "*.xml" file below `folder`. A link is followed only to a place inside the
+// folder, and each folder is entered once: a link to "/" or to "/proc" would otherwise take
+// the scan through the whole file system, or round in circles for ever. Pipes, devices and
+// sockets are passed over.
+juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+    const auto root = resolvedPath (folder.getFullPathName());
+    if (! root.has_value())
+        return found;
+
+    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    std::set<std::string> entered { *root };
+    std::vector<juce::String> pending { folder.getFullPathName() };
+
+    while (! pending.empty())
     {
-        std::string path (resolved);
-        std::free (resolved);
-        return path;
+        const auto path = pending.back();
+        pending.pop_back();
+
+        DIR* dir = ::opendir (path.toRawUTF8());
+        if (dir == nullptr)
+            continue;
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            if (name == "." || name == "..")
+                continue;
+
+            const auto child = juce::File::addTrailingSeparator (path) + name;
+            struct stat info {};
+            if (::stat (child.toRawUTF8(), &info) != 0)
+                continue;
+
+            if (S_ISDIR (info.st_mode))
+            {
+                const auto real = resolvedPath (child);
+                if (real.has_value() && isWithin (*real, *root) && entered.insert (*real).second)
+                    pending.push_back (child);
+            }
+            else if (S_ISREG (info.st_mode) && name.matchesWildcard ("*.xml", ignoreCase))
+            {
+                found.add (juce::File (child));
+            }
+        }
+
+        ::closedir (dir);
     }
-    return file.getFullPathName().toStdString();
+
+    return found;
 }
 
 // JUCE reads a child name that starts with "~" or "/" as a path of its own.
@@ -136,7 +195,7 @@ void PresetManager::loadAllPresets()
             continue;
 
         const bool factory = ! folder.getFullPathName().equalsIgnoreCase (userFolder.getFullPathName());
-        auto files = folder.findChildFiles (juce::File::findFiles, true, "*.xml", juce::File::FollowSymlinks::noCycles);
+        auto files = presetFilesBelow (folder);
         juce::File::NaturalFileComparator comparator { true };
         files.sort (comparator, true);
 
@@ -385,14 +444,17 @@ void PresetManager::loadPreset (const Preset* preset)
     currentPreset = preset;
     currentFile = preset->file;
     currentName = preset->info.name;
-    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { preset, preset->file, juce::ValueTree::fromXml (preset->xml),
+    // The state takes what a host's restore of it would take: what it is saved as later must
+    // restore it.
+    const auto loaded = RestorableState::fromDocument (preset->xml, apvts);
+    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { preset, preset->file, loaded.createCopy(),
                                                                   preset->info, false, preset->hasOwnFile() });
 
     {
         // Replacing the state writes snapped and clamped values back into the tree; that is
         // part of the load, not an edit of the loaded preset.
         const juce::ScopedValueSetter<bool> applying (applyingState, true);
-        apvts.replaceState (juce::ValueTree::fromXml (preset->xml));
+        apvts.replaceState (loaded);
     }
 
     loadCounter.fetch_add (1);
@@ -587,60 +649,6 @@ void PresetManager::repairDocument (juce::XmlElement& document, const juce::Audi
         added->setAttribute (idProperty, parameter.paramID);
         added->setAttribute (valueProperty, formatValue (defaultValueOf (parameter)));
     });
-
-    replaceNonFiniteValues (document, state);
-}
-
-void PresetManager::replaceNonFiniteValues (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
-{
-    // Any child with an "id" is read by the parameter state, not only "PARAM".
-    for (auto* child : document.getChildIterator())
-        if (auto* parameter = state.getParameter (child->getStringAttribute (idProperty)))
-            if (child->hasAttribute (valueProperty) && ! readsAsFiniteFloat (child->getStringAttribute (valueProperty)))
-                child->setAttribute (valueProperty, formatValue (defaultValueOf (*parameter)));
-}
-
-juce::ValueTree PresetManager::restorableState (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
-{
-    // Tags are matched exactly, as the state's readers match them.
-    auto is = [] (const juce::XmlElement& element, const juce::Identifier& type) { return element.getTagName() == type.toString(); };
-
-    std::map<juce::String, const juce::XmlElement*> lastParamOf;
-    for (auto* child : document.getChildIterator())
-        if (is (*child, paramType) && state.getParameter (child->getStringAttribute (idProperty)) != nullptr)
-            lastParamOf[child->getStringAttribute (idProperty)] = child;
-
-    juce::XmlElement kept (state.state.getType().toString());
-    auto keep = [&kept] (const juce::XmlElement& element, std::initializer_list<juce::Identifier> attributes)
-    {
-        auto* copy = kept.createNewChildElement (element.getTagName());
-        for (const auto& name : attributes)
-            if (element.hasAttribute (name.toString()))
-                copy->setAttribute (name, element.getStringAttribute (name.toString()));
-    };
-
-    bool programKept = false, notesKept = false;
-
-    for (auto* child : document.getChildIterator())
-    {
-        if (is (*child, paramType))
-        {
-            const auto last = lastParamOf.find (child->getStringAttribute (idProperty));
-            if (last != lastParamOf.end() && last->second == child)
-                keep (*child, { idProperty, valueProperty });
-        }
-        else if (is (*child, programType) && ! std::exchange (programKept, true))
-        {
-            keep (*child, { nameProperty, typeProperty, authorProperty });
-        }
-        else if (is (*child, notesType) && ! std::exchange (notesKept, true))
-        {
-            keep (*child, { textProperty });
-        }
-    }
-
-    replaceNonFiniteValues (kept, state);
-    return juce::ValueTree::fromXml (kept);
 }
 
 PresetInfo PresetManager::readInfoFromDocument (const juce::XmlElement& document)

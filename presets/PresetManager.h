@@ -66,16 +66,9 @@ public:
     static juce::ValueTree writeInfoToState (const PresetInfo& info, const juce::ValueTree& state);
     juce::ValueTree makeFullPresetState (const juce::ValueTree& source) const;
     static juce::ValueTree makeFullPresetState (const juce::AudioProcessor& processor, const juce::ValueTree& source);
-    // Makes a parsed document a complete parameter state (root tag already replaced).
+    // Makes a parsed document a complete parameter state (root tag already replaced). Values
+    // stay as the file has them; loading reads them (RestorableState).
     static void repairDocument (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
-    // A "value" that the parameter state would read as no finite float ("nan", "inf", 1e308) on
-    // a child whose "id" names a parameter becomes that parameter's default.
-    static void replaceNonFiniteValues (juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
-    // What a host restore keeps of a document: the "PARAM" of every parameter (the last one
-    // when there are several, as the parameter state reads them) with its "id" and "value", the
-    // first "PROGRAM" with "NAME", "TYPE" and "AUTHOR", the first "NOTES" with "TEXT"; values
-    // made finite. Everything else of a foreign block is left behind.
-    static juce::ValueTree restorableState (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
     static PresetInfo readInfoFromDocument (const juce::XmlElement& document);
 
     // "%.10g" and "%.10f", whatever the C locale says.

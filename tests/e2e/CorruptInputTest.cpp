@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 using namespace corrupt;
 
 namespace
@@ -172,22 +175,44 @@ TEST_F (DamagedState, StateTextTheGuardRefusesIsIgnored)
     expectSinging (host);
 }
 
-TEST_F (DamagedState, NonFiniteValuesRestoreAsDefaults)
+// A value that is no number a float can hold ("nan", "1e308", junk in or after a number) gives
+// the parameter its default, and so does a PARAM hidden inside another element; the next save
+// writes one PARAM with a number for every parameter (JUCE's parameter state keeps a value as
+// the text it read, and wrote a PARAM it had to add without a value).
+TEST_F (DamagedState, ValuesThatAreNoNumbersRestoreAsDefaultsAndSaveAsNumbers)
 {
     const auto text = std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Brenvale>")
                     + "<PARAM id=\"voices\" value=\"nan\"/><PARAM id=\"pw1\" value=\"inf\"/>"
                     + "<PARAM id=\"midhz\" value=\"1e308\"/><PARAM id=\"mideq\" value=\"-inf\"/>"
+                    + "<PARAM id=\"chaosx\" value=\"0.60&lt;!DOCTYPE x [&lt;!ENTITY e 'e'&gt;]&gt;87\"/>"
+                    + "<PARAM id=\"chaosy\" value=\"0.7 junk\"/><PARAM id=\"lforate\" value=\"abc\"/>"
+                    + "<FOREIGN><PARAM id=\"fxon\" value=\"1\"/></FOREIGN>"
                     + "<PARAM id=\"ps1\" value=\"0.25\"/></Brenvale>";
     host.setComponentState (layout.withBlock (stateBlock (text)).write());
 
-    for (auto* id : { "voices", "pw1", "midhz", "mideq" })
+    for (auto* id : { "voices", "pw1", "midhz", "mideq", "chaosx", "chaosy", "lforate", "fxon" })
         EXPECT_FLOAT_EQ (host.getParameterNormalised (id), defaultOf (host, id)) << id;
     EXPECT_FLOAT_EQ (host.getParameterNormalised ("ps1"), 0.25f);
 
     expectSinging (host);
-    const auto saved = lowerCase (bytesOf (host.getComponentState()));
-    EXPECT_EQ (saved.find ("nan"), std::string::npos);
-    EXPECT_EQ (saved.find ("inf"), std::string::npos);
+    ComponentState saved;
+    ASSERT_TRUE (saved.read (host.getComponentState()));
+    const auto savedText = bytesOf (saved.block).substr (8, saved.block.getSize() - 9);
+    EXPECT_EQ (lowerCase (savedText).find ("nan"), std::string::npos);
+    EXPECT_EQ (lowerCase (savedText).find ("inf"), std::string::npos);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (savedText.data(), (int) savedText.size()));
+    ASSERT_NE (xml, nullptr);
+    const std::regex number ("-?[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?");
+    std::set<juce::String> ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        ASSERT_EQ (child->getTagName(), "PARAM") << savedText;
+        ids.insert (child->getStringAttribute ("id"));
+        EXPECT_TRUE (std::regex_match (child->getStringAttribute ("value").toStdString(), number))
+            << child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+    EXPECT_EQ (ids.size(), paramDefinitions.size());
 }
 
 // Foreign content rides along with no later save, and a block beyond the cap is not read.

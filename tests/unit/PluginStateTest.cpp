@@ -1,7 +1,12 @@
 #include "tests/unit/PresetFixture.h"
+#include "guard/XmlInputGuard.h"
+#include "presets/RestorableState.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <set>
 
 using quillmoor::PresetManager;
 
@@ -258,15 +263,18 @@ TEST_F (PluginState, RestoreLeavesForeignContentBehind)
     EXPECT_LT (saved.getSize(), 8000u);
 }
 
-// Values that the parameter state would read as no finite float take the parameter's default;
-// readable numbers, also odd ones, are read as before.
-TEST_F (PluginState, NonFiniteValuesRestoreAsDefaults)
+// A value is a decimal number a float can hold, or the parameter takes its default: "nan",
+// "1e308" and junk after a number alike. A parameter whose PARAM hides inside another element
+// is restored (and saved) with its default value. The next save writes a number for every one.
+TEST_F (PluginState, ValuesThatAreNoNumbersRestoreAsDefaults)
 {
     struct Case { const char* id; const char* text; bool isDefault; };
     const std::vector<Case> cases {
         { "voices", "nan", true }, { "pw1", "NaN", true }, { "midhz", "inf", true }, { "mideq", "-inf", true },
-        { "ps1", "1e308", true }, { "pe1", "-3.5e38", true }, { "pt1", " nan", true },
-        { "rf1", "0.3", false }, { "pl1", "abc", false }, { "md1", "1e30", false },
+        { "ps1", "1e308", true }, { "pe1", "-3.5e38", true }, { "pt1", " nan", true }, { "pl1", "abc", true },
+        { "chaosx", "0.60<!DOCTYPE x>87", true }, { "chaosy", "0.5 0.5", true }, { "lforate", "1,5", true },
+        { "varirate", "0x10", true }, { "delay", "", true },
+        { "rf1", "0.3", false }, { "md1", "1e30", false }, { "regen", " 0.25\t", false }, { "mix", "+.5", false },
     };
 
     juce::String text = "<Brenvale>";
@@ -277,24 +285,159 @@ TEST_F (PluginState, NonFiniteValuesRestoreAsDefaults)
         setPlainValue (c.id, parameter->convertFrom0to1 (parameter->getDefaultValue() > 0.5f ? 0.1f : 0.9f));
         text << "<PARAM id=\"" << c.id << "\" value=\"" << c.text << "\"/>";
     }
+    text << "<FOREIGN><PARAM id=\"fxon\" value=\"1\"/></FOREIGN>";
     const auto block = blockFor (text + "</Brenvale>");
     processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    auto defaultOf = [this] (const juce::String& id)
+    {
+        auto* parameter = state().getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getDefaultValue());
+    };
 
     for (const auto& c : cases)
     {
         auto* parameter = state().getParameter (c.id);
-        const float expected = c.isDefault ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+        const float expected = c.isDefault ? defaultOf (c.id)
                                            : parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) juce::String (c.text).getDoubleValue()));
         EXPECT_FLOAT_EQ (plainValue (c.id), expected) << c.id << " = " << c.text;
     }
-    for (int r = 0; r < numParams; ++r)
-        EXPECT_TRUE (std::isfinite (processor->paramValues[(size_t) r]->load())) << paramDefinitions[(size_t) r].id;
+    EXPECT_FLOAT_EQ (plainValue ("fxon"), defaultOf ("fxon"));
 
-    // The next save writes numbers only.
+    // The next save holds one PARAM per parameter, each with a number.
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    const auto savedText = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
-    EXPECT_FALSE (savedText.containsIgnoreCase ("nan") || savedText.containsIgnoreCase ("inf")) << savedText;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9));
+    ASSERT_NE (xml, nullptr);
+    std::set<juce::String> ids;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        ids.insert (param->getStringAttribute ("id"));
+        const auto value = param->getStringAttribute ("value");
+        EXPECT_TRUE (quillmoor::RestorableState::readValue (value).has_value())
+            << param->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        EXPECT_EQ (value, value.trim());
+    }
+    EXPECT_EQ (ids.size(), (size_t) numParams);
+    EXPECT_EQ (xml->getNumChildElements(), numParams);
+}
+
+namespace
+{
+// `bytes` bytes of UTF-8 made of characters that the XML writer turns into more bytes than they
+// take here: '"' (read inside single quotes) into "&quot;", '>' into "&gt;", a line feed into
+// "&#10;", a tab into "&#9;", U+00E9 into "&#233;", U+10FFFF into "&#1114111;".
+std::string growingText (size_t bytes)
+{
+    const char* const pieces[] = { "\"", ">", "\n", "\t", "\xc3\xa9", "\xf4\x8f\xbf\xbf" };
+    std::string text;
+    for (size_t i = 0; text.size() + 4 <= bytes; ++i)
+        text += pieces[i % std::size (pieces)];
+    text.append (bytes - text.size(), '>');
+    return text;
+}
+
+// A document of exactly `bytes` bytes as the largest one a cap lets through: PROGRAM's three
+// texts and NOTES of growing characters (the labels beyond the length kept, the notes filling
+// the rest), and every parameter at a value of many digits away from its default.
+struct LargestDocument
+{
+    std::string text;
+    std::vector<double> values; // table order
+    quillmoor::PresetInfo info;
+};
+
+LargestDocument largestDocument (size_t bytes, const std::string& declaration)
+{
+    LargestDocument d;
+    juce::Random random (0x25);
+    std::string params;
+
+    for (const auto& def : paramDefinitions)
+    {
+        double value = def.minimum + (def.maximum - def.minimum) * (0.05 + 0.9 * random.nextDouble());
+        if (def.interval > 0.0)
+            value = def.minimum + def.interval * std::floor ((value - def.minimum) / def.interval);
+        d.values.push_back (value);
+
+        char digits[40];
+        std::snprintf (digits, sizeof (digits), "%.17g", value);
+        params += std::string ("<PARAM id=\"") + def.id + "\" value=\"" + digits + "\"/>";
+    }
+
+    const auto labelBytes = 4 * (size_t) quillmoor::RestorableState::maxLabelLength;
+    const auto name = growingText (labelBytes), type = growingText (labelBytes - 1), author = growingText (labelBytes - 2);
+    const auto head = declaration + "<Brenvale><PROGRAM NAME='" + name + "' TYPE='" + type + "' AUTHOR='" + author + "'/>"
+                    + params + "<NOTES TEXT='";
+    const std::string tail = "'/></Brenvale>";
+    const auto notes = growingText (bytes - head.size() - tail.size());
+    d.text = head + notes + tail;
+
+    auto utf8 = [] (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); };
+    d.info = { utf8 (name), utf8 (author), utf8 (type), utf8 (notes) };
+    return d;
+}
+
+// Every parameter read as written (to the parameter's own precision), then the state it saves
+// restores a fresh instance exactly, with the texts as the state keeps them.
+void expectSavedStateRestoresExactly (PlainSynthAudioProcessor& p, const LargestDocument& d)
+{
+    const auto loaded = allValues (p);
+    for (int r = 0; r < numParams; ++r)
+    {
+        const auto& def = paramDefinitions[(size_t) r];
+        EXPECT_NEAR (loaded[(size_t) r], d.values[(size_t) r], 1.0e-6 * (def.maximum - def.minimum)) << def.id;
+    }
+
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    EXPECT_LE (block.getSize() - 9, quillmoor::XmlInputGuard::stateLimit);
+
+    PlainSynthAudioProcessor fresh;
+    fresh.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (allValues (fresh), loaded);
+
+    using quillmoor::RestorableState;
+    const auto info = PresetManager::readInfoFromState (fresh.parameterState.state);
+    EXPECT_TRUE (info.name == d.info.name.substring (0, RestorableState::maxLabelLength));
+    EXPECT_TRUE (info.type == d.info.type.substring (0, RestorableState::maxLabelLength));
+    EXPECT_TRUE (info.author == d.info.author.substring (0, RestorableState::maxLabelLength));
+    EXPECT_TRUE (info.notes == d.info.notes.substring (0, RestorableState::maxNotesLength));
+    EXPECT_EQ (info.notes.length(), RestorableState::maxNotesLength);
+}
+}
+
+// The largest preset file the guard reads gives a state that a fresh instance restores.
+TEST_F (PluginState, LargestPresetGivesAStateThatRestores)
+{
+    const auto d = largestDocument (quillmoor::XmlInputGuard::presetLimit, {});
+    const auto file = user.getChildFile ("largest.xml");
+    ASSERT_TRUE (file.replaceWithData (d.text.data(), d.text.size()));
+
+    auto& manager = processor->presetManager;
+    manager.reloadPresets();
+    manager.selectPresetByName (d.info.name);
+    ASSERT_NE (manager.getCurrentPreset(), nullptr) << "the guard refused the preset";
+    // The list and the save panel keep the file's texts whole.
+    EXPECT_TRUE (manager.getCurrentPreset()->info.notes == d.info.notes);
+    EXPECT_TRUE (manager.getSnapshot().info.notes == d.info.notes);
+
+    expectSavedStateRestoresExactly (*processor, d);
+}
+
+// The largest state block the guard reads is saved again as one it reads.
+TEST_F (PluginState, LargestStateIsSavedAsOneThatRestores)
+{
+    const auto d = largestDocument (quillmoor::XmlInputGuard::stateLimit, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
+    ASSERT_EQ (d.text.size(), quillmoor::XmlInputGuard::stateLimit);
+    const auto block = blockFor (juce::String::fromUTF8 (d.text.data(), (int) d.text.size()));
+    ASSERT_EQ (block.getSize(), d.text.size() + 9);
+
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    const auto& restoredName = processor->presetManager.currentName;
+    ASSERT_TRUE (restoredName.length() > 100 && d.info.name.startsWith (restoredName)) << "the guard refused the state";
+
+    expectSavedStateRestoresExactly (*processor, d);
 }
 
 // Text the XML guard refuses is ignored like text that is not XML; text it takes is restored.

@@ -48,13 +48,10 @@ TEST_F (PresetFileFormat, RepairOfReadDocuments)
         { "lower-case tags", "<brenvale><program NAME=\"Low\" TYPE=\"Lead\"/><notes TEXT=\"t\"/>"
                              "<param id=\"ps1\" value=\"0.1\"/></brenvale>", "Low", "Lead", {} },
         { "PROGRAM without NAME", "<Brenvale><PROGRAM TYPE=\"Choir\"/></Brenvale>", "[init] (3)", "Choir", {} },
-        { "value that is no number stays", "<Brenvale><PROGRAM NAME=\"Odd\"/><PARAM id=\"pe1\" value=\"loud\"/></Brenvale>",
-          "Odd", "", { { "pe1", "loud" } } },
-        // The parameter state would read these as no finite float: the default, as "%.10g".
-        { "values that are not finite", "<Brenvale><PROGRAM NAME=\"Inf\"/><PARAM id=\"ps1\" value=\"nan\"/>"
-                                         "<PARAM id=\"pe1\" value=\"-inf\"/><PARAM id=\"voices\" value=\"1e308\"/>"
-                                         "<PARAM id=\"pt1\" value=\"3.5e38\"/><PARAM id=\"pw1\" value=\"1e38\"/></Brenvale>",
-          "Inf", "", { { "ps1", "0.5" }, { "pe1", "0.5" }, { "voices", "4" }, { "pt1", "0" }, { "pw1", "1e38" } } },
+        // Loading reads them as defaults (PresetFileFormat.LoadedStateHoldsParametersAndTextsOnly).
+        { "values that are no numbers stay", "<Brenvale><PROGRAM NAME=\"Odd\"/><PARAM id=\"pe1\" value=\"loud\"/>"
+                                             "<PARAM id=\"ps1\" value=\"nan\"/><PARAM id=\"voices\" value=\"1e308\"/></Brenvale>",
+          "Odd", "", { { "pe1", "loud" }, { "ps1", "nan" }, { "voices", "1e308" } } },
     };
 
     for (size_t i = 0; i < cases.size(); ++i)
@@ -117,21 +114,49 @@ TEST_F (PresetFileFormat, RepairOfReadDocuments)
     EXPECT_EQ (user.getChildFile ("case0.xml").loadFileAsString(), "<Anything/>");
 }
 
-// The parameter state reads a "value" from any child whose "id" names a parameter, so a
-// non-finite value is replaced wherever it sits, and a loaded preset never sets one.
-TEST_F (PresetFileFormat, NonFiniteValuesOutsidePARAMAreRepairedToo)
+// A loaded preset puts into the parameter state what a host's restore of that state would: one
+// PARAM per parameter with a number, PROGRAM's and NOTES' texts, nothing else. JUCE's parameter
+// state reads a "value" from any child with a parameter's "id" and keeps it as the text it was;
+// a foreign child would take the parameter over, and junk would be saved as it came.
+TEST_F (PresetFileFormat, LoadedStateHoldsParametersAndTextsOnly)
 {
-    write (user, "odd.xml", "<Brenvale><PROGRAM NAME=\"Odd\"/><PARAM id=\"rf1\" value=\"0.75\"/>"
-                            "<Other id=\"rf1\" value=\"nan\"/><Other id=\"nosuch\" value=\"nan\"/></Brenvale>");
+    write (user, "odd.xml", "<Brenvale stray=\"1\"><PROGRAM NAME=\"Odd\" TYPE=\"Pad\" id=\"pw1\" value=\"0.9\"/>"
+                            "<PARAM id=\"rf1\" value=\"0.75\"/><Other id=\"rf1\" value=\"nan\"/>"
+                            "<PARAM id=\"ps1\" value=\"0.6&lt;!DOCTYPE x&gt;87\"/><PARAM id=\"pe1\" value=\"1e308\"/>"
+                            "<Group><PARAM id=\"fxon\" value=\"1\"/></Group><PARAM id=\"pt1\" value=\" 0.25 \"/>"
+                            "<NOTES TEXT=\"n\" more=\"m\"/></Brenvale>");
     auto manager = makeManager();
     manager->selectPresetByName ("Odd");
+    ASSERT_NE (manager->getCurrentPreset(), nullptr);
 
-    const auto* other = manager->getCurrentPreset()->xml.getChildByAttribute ("id", "rf1")->getNextElementWithTagName ("Other");
-    ASSERT_NE (other, nullptr);
-    EXPECT_EQ (other->getStringAttribute ("value"), "0");
-    EXPECT_EQ (other->getNextElementWithTagName ("Other")->getStringAttribute ("value"), "nan");
-    for (int r = 0; r < numParams; ++r)
-        EXPECT_TRUE (std::isfinite (processor->paramValues[(size_t) r]->load())) << paramDefinitions[(size_t) r].id;
+    auto defaultOf = [this] (const char* id)
+    {
+        auto* parameter = state().getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getDefaultValue());
+    };
+    EXPECT_FLOAT_EQ (plainValue ("rf1"), 0.75f);
+    EXPECT_FLOAT_EQ (plainValue ("pt1"), 0.25f);
+    for (auto* id : { "ps1", "pe1", "fxon", "pw1" })
+        EXPECT_FLOAT_EQ (plainValue (id), defaultOf (id)) << id;
+
+    const auto& tree = state().state;
+    EXPECT_EQ (tree.getNumProperties(), 0);
+    ASSERT_EQ (tree.getNumChildren(), numParams + 2);
+    std::set<juce::String> ids;
+    for (const auto& child : tree)
+    {
+        if (! child.hasType ("PARAM"))
+            continue;
+        ids.insert (child["id"].toString());
+        EXPECT_TRUE (child["value"].isDouble()) << child["id"].toString();
+    }
+    EXPECT_EQ (ids.size(), (size_t) numParams);
+    EXPECT_EQ (tree.getChildWithName ("PROGRAM").getNumProperties(), 2);
+    EXPECT_EQ (tree.getChildWithName ("NOTES").getNumProperties(), 1);
+    EXPECT_TRUE (manager->getSnapshot().state.isEquivalentTo (tree));
+
+    // The listed document, which a rename writes back, keeps the file's content.
+    EXPECT_NE (manager->getCurrentPreset()->xml.getChildByName ("Group"), nullptr);
 }
 
 TEST_F (PresetFileFormat, ReadingTextsFromAState)

@@ -1,4 +1,7 @@
 #include "tests/unit/PresetFixture.h"
+#include "tests/support/Watchdog.h"
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -323,6 +326,41 @@ TEST_F (PresetLibrary, SymbolicLinkCyclesAreListedOnce)
     auto manager = makeManager();
     EXPECT_EQ (names (*manager), juce::StringArray ({ "One" }));
     EXPECT_EQ (user.getChildFile ("sub/one.xml").loadFileAsString(), before);
+}
+
+// The scan reads regular files only and never leaves the folder it scans: a link to "/" (with
+// /proc/self inside it, a way round in circles) or to any other folder outside is not entered,
+// so the presets there are not listed; a pipe, also behind a link, is never opened (the watchdog
+// ends the test should an open wait for a writer). A link to a single file is read as that file.
+TEST_F (PresetLibrary, ScanReadsRegularFilesInsideItsFoldersOnly)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto outside = home.getChildFile ("elsewhere");
+    outside.deleteRecursively();
+    write (outside, "far.xml", presetText ("Far"));
+    write (outside, "single.xml", presetText ("Single"));
+    write (user, "good.xml", presetText ("Good"));
+    write (user, "sub/deep.xml", presetText ("Deep"));
+    write (factory, "fine.xml", presetText ("Fine"));
+
+    auto at = [] (const juce::File& folder, const char* name) { return folder.getChildFile (name).getFullPathName().toStdString(); };
+    ASSERT_EQ (::mkfifo (at (user, "fifo.xml").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink (at (user, "fifo.xml").c_str(), at (user, "sub/to-fifo.xml").c_str()), 0);
+    ASSERT_EQ (::mkfifo (at (factory, "fifo.xml").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink ("/", at (user, "root").c_str()), 0);
+    ASSERT_EQ (::symlink ("/", at (factory, "root").c_str()), 0);
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), at (user, "elsewhere").c_str()), 0);
+    ASSERT_EQ (::symlink (at (outside, "single.xml").c_str(), at (user, "single.xml").c_str()), 0);
+    ASSERT_EQ (::symlink (at (user, "sub").c_str(), at (user, "again").c_str()), 0); // inside: listed once
+
+    std::unique_ptr<PresetManager> manager;
+    {
+        Watchdog watchdog ("the preset scan");
+        manager = makeManager();
+    }
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "Deep", "Fine", "Good", "Single" }));
+
+    outside.deleteRecursively();
 }
 
 TEST_F (PresetLibrary, NamesStartingWithTildeStayInTheUserFolder)

@@ -1,7 +1,15 @@
-#include "engine/XmlInputGuard.h"
+#include "guard/XmlInputGuard.h"
+#include "guard/RegularFile.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +48,7 @@ const char* name (Verdict v)
         case Verdict::badEncoding: return "badEncoding";
         case Verdict::tooDeep: return "tooDeep";
         case Verdict::malformed: return "malformed";
+        case Verdict::unreadable: return "unreadable";
     }
     return "?";
 }
@@ -193,7 +202,10 @@ TEST (XmlInputGuard, FilesInTheEncodingsEditorsWrite)
     auto fileWith = [&] (const char* fileName, const std::string& bytes)
     {
         const auto file = folder.getChildFile (fileName);
-        file.replaceWithData (bytes.data(), bytes.size());
+        if (bytes.empty())
+            file.create(); // replaceWithData would delete it
+        else
+            file.replaceWithData (bytes.data(), bytes.size());
         return file;
     };
 
@@ -224,8 +236,8 @@ TEST (XmlInputGuard, FilesInTheEncodingsEditorsWrite)
         { "UTF-16 nested too deep", fileWith ("deep16.xml", utf16 (deep16, false)), Verdict::tooDeep },
         { "too large", fileWith ("large.xml", "<r>" + std::string (2000, ' ') + "</r>"), Verdict::tooLarge },
         { "empty", fileWith ("empty.xml", ""), Verdict::malformed },
-        { "missing", folder.getChildFile ("missing.xml"), Verdict::malformed },
-        { "a folder", folder, Verdict::malformed },
+        { "missing", folder.getChildFile ("missing.xml"), Verdict::unreadable },
+        { "a folder", folder, Verdict::unreadable },
     };
 
     for (const auto& c : cases)
@@ -239,6 +251,49 @@ TEST (XmlInputGuard, FilesInTheEncodingsEditorsWrite)
         }
     }
 
+    folder.deleteRecursively();
+}
+
+// Only regular files are read. A named pipe without a writer would hold an open for reading
+// for ever, /dev/zero would never end, a socket cannot be read: each is unreadable, also behind
+// a link, and is never opened (the watchdog ends the test should an open wait).
+TEST (XmlInputGuard, OnlyRegularFilesAreRead)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("xml-guard-special");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    auto path = [&] (const char* name) { return folder.getChildFile (name).getFullPathName().toStdString(); };
+
+    ASSERT_EQ (::mkfifo (path ("pipe.xml").c_str(), 0600), 0);
+    ASSERT_EQ (::symlink (path ("pipe.xml").c_str(), path ("to-pipe.xml").c_str()), 0);
+    ASSERT_EQ (::symlink ("/dev/zero", path ("to-zero.xml").c_str()), 0);
+    const int sock = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (sock, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf (address.sun_path, sizeof (address.sun_path), "%s", path ("socket.xml").c_str());
+    ASSERT_EQ (::bind (sock, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    folder.getChildFile ("plain.xml").replaceWithText ("<r a=\"1\"/>");
+    ASSERT_EQ (::symlink (path ("plain.xml").c_str(), path ("to-plain.xml").c_str()), 0);
+
+    {
+        Watchdog watchdog ("reading pipes, devices and sockets");
+        for (auto* entry : { "pipe.xml", "to-pipe.xml", "to-zero.xml", "socket.xml" })
+        {
+            const auto file = folder.getChildFile (entry);
+            // JUCE takes a socket for a folder.
+            EXPECT_EQ (file.existsAsFile(), juce::String (entry) != "socket.xml") << entry;
+            EXPECT_FALSE (quillmoor::RegularFile::isRegular (file)) << entry;
+            EXPECT_STREQ (name (XmlInputGuard::checkFile (file, 1000)), "unreadable") << entry;
+            EXPECT_EQ (XmlInputGuard::parse (file, 1000), nullptr) << entry;
+        }
+    }
+
+    // A link to a regular file is read as the file.
+    EXPECT_TRUE (quillmoor::RegularFile::isRegular (folder.getChildFile ("to-plain.xml")));
+    EXPECT_STREQ (name (XmlInputGuard::checkFile (folder.getChildFile ("to-plain.xml"), 1000)), "accepted");
+
+    ::close (sock);
     folder.deleteRecursively();
 }
 

@@ -19,6 +19,8 @@ class XmlInputGuard
 {
 public:
     // Generous caps: a state or a controller map is a few kilobytes, a preset a little more.
+    // A state written from the longest texts a restore or a preset load keeps still fits the
+    // state cap (presets/RestorableState.cpp checks it), however large the preset was.
     static constexpr size_t stateLimit = 1024 * 1024;
     static constexpr size_t presetLimit = 4 * 1024 * 1024;
     static constexpr size_t controllerMapLimit = 1024 * 1024;
@@ -33,7 +35,8 @@ public:
         tooLarge,
         badEncoding, // not UTF-8 (or UTF-16 with a byte-order mark, for files)
         tooDeep,
-        malformed    // not plain XML, or no document element
+        malformed,   // not plain XML, or no document element
+        unreadable   // a file that is missing, not a regular file or cannot be opened
     };
 
     // Checks UTF-8 text; the text ends at its first zero byte or after numBytes.
@@ -43,7 +46,8 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const char* text, size_t numBytes, size_t maxBytes);
 
     // The same for a file in UTF-8 (with or without a byte-order mark) or UTF-16 with a
-    // byte-order mark; a file larger than maxBytes is not read at all.
+    // byte-order mark; a file larger than maxBytes, or one that is not a regular file (a pipe,
+    // a device, a socket), is not read at all.
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, size_t maxBytes);
     static Verdict checkFile (const juce::File& file, size_t maxBytes);
 

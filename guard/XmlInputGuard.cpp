@@ -1,4 +1,5 @@
-#include "engine/XmlInputGuard.h"
+#include "guard/XmlInputGuard.h"
+#include "guard/RegularFile.h"
 
 #include <cstring>
 #include <limits>
@@ -411,23 +412,14 @@ std::unique_ptr<juce::XmlElement> XmlInputGuard::parse (const char* text, size_t
 
 XmlInputGuard::Verdict XmlInputGuard::readFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& utf8)
 {
-    if (! file.existsAsFile())
-        return Verdict::malformed;
-
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return Verdict::malformed;
-
-    if (in.getTotalLength() > (juce::int64) maxBytes)
-        return Verdict::tooLarge;
-
-    // One byte more than allowed: the file may have grown since its length was read.
     juce::MemoryBlock raw;
-    in.readIntoMemoryBlock (raw, (ssize_t) maxBytes + 1);
 
-    if (raw.getSize() > maxBytes)
-        return Verdict::tooLarge;
+    switch (RegularFile::read (file, maxBytes, raw))
+    {
+        case RegularFile::Result::read: break;
+        case RegularFile::Result::tooLarge: return Verdict::tooLarge;
+        case RegularFile::Result::unreadable: return Verdict::unreadable;
+    }
 
     const auto* bytes = static_cast<const unsigned char*> (raw.getData());
     const auto size = raw.getSize();
