@@ -163,8 +163,14 @@ namespace
 int tolerateError (Display*, XErrorEvent*) { return 0; }
 }
 
-X11EmbeddingHost::X11EmbeddingHost() : display (XOpenDisplay (nullptr))
+X11EmbeddingHost::X11EmbeddingHost()
 {
+    // A server whose last client just left resets and takes no connections meanwhile (an Xvfb
+    // between two tests of one process).
+    const auto end = Clock::now() + std::chrono::seconds (10);
+    while ((display = XOpenDisplay (nullptr)) == nullptr && Clock::now() < end)
+        poll (nullptr, 0, 20);
+
     XSetErrorHandler (tolerateError);
 }
 
@@ -284,6 +290,7 @@ void X11EmbeddingHost::handleHostEvents()
                 XSetInputFocus (display, focusWindow, RevertToParent, event.xbutton.time);
                 XAllowEvents (display, ReplayPointer, event.xbutton.time);
                 XFlush (display);
+                ++clicksPassedOn;
                 break;
 
             case KeyPress:
@@ -342,6 +349,10 @@ void X11EmbeddingHost::click (int x, int y)
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
+
+    // Until then the pointer is held by the host's grab, but keys typed next would not wait.
+    const auto before = clicksPassedOn;
+    pumpUntil ([&] { return clicksPassedOn > before; });
 }
 
 void X11EmbeddingHost::pressKey (KeySymbol key)

@@ -26,7 +26,8 @@ struct _XDisplay;
 class X11EmbeddingHost
 {
 public:
-    // Connects to $DISPLAY; isOpen() tells whether that worked.
+    // Connects to $DISPLAY (waiting a little for a server that is resetting); isOpen() tells
+    // whether that worked.
     X11EmbeddingHost();
     ~X11EmbeddingHost();
 
@@ -43,7 +44,8 @@ public:
     // Pumps until done() holds or the time is up; returns done().
     bool pumpUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (10));
 
-    // Input through the X server, at a point of the embedded view (its own pixels). Keys are X
+    // Input through the X server, at a point of the embedded view (its own pixels). A click
+    // returns once the host has let it through (it moved the focus to itself first). Keys are X
     // key symbols (XK_Return of <X11/keysym.h>); a character's key is pressed with Shift where
     // the character needs it.
     using KeySymbol = unsigned long;
@@ -84,4 +86,5 @@ private:
     std::unique_ptr<RunLoop> runLoop;
     std::unique_ptr<Frame> frame;
     std::vector<ReceivedKey> keys;
+    int clicksPassedOn = 0;
 };

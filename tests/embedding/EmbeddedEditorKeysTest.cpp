@@ -60,8 +60,8 @@ protected:
     unsigned long pixel (DesignPoint p) const { return host.pixelAt (p.x * editorScale, p.y * editorScale); }
     void click (DesignPoint p) { host.click (p.x * editorScale, p.y * editorScale); }
 
-    // Clicks and waits until the plug-in has taken the keyboard focus back from the host and
-    // shows the click's effect at `changes` (when given); whether that happened.
+    // Clicks and waits until the plug-in has taken the keyboard focus back from the host (so
+    // it has the click) and shows the click's effect at `changes` (when given); whether it did.
     bool clickAndSettle (DesignPoint p, const DesignPoint* changes = nullptr)
     {
         const auto before = changes != nullptr ? pixel (*changes) : 0;
