@@ -52,6 +52,10 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
     keyboard.setUpForPanel();
     addAndMakeVisible (keyboard);
     setOpaque (true);
+    // A click on a part that takes no keys focuses the window itself, which uses none, so they
+    // go on to the host; else JUCE would focus the first control in order (the "CC Map View"
+    // button, which takes Return).
+    setWantsKeyboardFocus (true);
 
     setUpMakerBar();
 

@@ -67,7 +67,9 @@ void MainWindow::runEnableRulesOnce()
     updateFormantEnables();
     updateLfoEnables();
     updateAuxEnvelopeEnables();
-    updateEffectEnables ((bool) parameterState.getParameterAsValue (paramDefinitions[fxon].id).getValue());
+    // From the parameter, as the toggle's attachment reads it: the value object would lag a
+    // change made just before the window opened.
+    updateEffectEnables (normalisedValue ("fxon") >= 0.5f);
     updateChoirRoomEnables();
 }
 

@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
-
 namespace quillmoor
 {
 // Shows a folder (or the folder of a file) in the desktop's file manager. On Linux the path
@@ -13,7 +11,6 @@ class FolderRevealer
 {
 public:
     FolderRevealer() = default;
-    ~FolderRevealer();
 
     // False when there is no such folder or no launcher could be started.
     bool reveal (const juce::File& target);
@@ -22,10 +19,6 @@ public:
     juce::String launcherProgram { "xdg-open" };
 
 private:
-    void reapFinishedLauncher();
-
-    std::unique_ptr<juce::ChildProcess> launcher;
-
     JUCE_DECLARE_NON_COPYABLE (FolderRevealer)
 };
 } // namespace quillmoor

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 using namespace editortest;
@@ -115,6 +117,50 @@ TEST_F (EnableRules, AReopenedWindowShowsTheSameStates)
         EXPECT_FALSE (knob (row).isEnabled()) << paramDefinitions[(size_t) row].id;
     EXPECT_FALSE (window->loopToggle.isEnabled());
     EXPECT_NEAR (window->vowelPad.getAlpha(), 0.4f, 0.003f);
+}
+
+// A host may change a parameter right before it opens the editor, before the parameter state
+// has copied the value into its tree (it does so on a timer): each rule starts from the
+// parameter itself, as the controls' attachments do.
+TEST_F (EnableRules, FirstStatesFollowAChangeMadeJustBeforeOpening)
+{
+    const std::vector<int> effectKnobs { delay, regen, mod, shimmer, mix };
+    const struct
+    {
+        const char* id;
+        float flushed, changed;
+        std::vector<int> rows;
+        bool enabled;
+    } cases[] = {
+        { "fxon", 1, 0, effectKnobs, false },
+        { "fxon", 0, 1, effectKnobs, true },
+        { "env2on", 1, 0, { attack2, decay2, toFreq }, false },
+        { "lfowave", 0.5f, 0, { lforate, lfovolume }, false },
+        { "bpfilter1", 0, 0.5f, { bpshift1, bpreso, bpbright }, true },
+        { "physimouth", 1, 0, mouthKnobs, false },
+        { "choiron2", 1, 0, { spread, tunings, wetmix }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto tree = processor->parameterState.getParameterAsValue (c.id);
+        setPlain (c.id, c.flushed);
+        ASSERT_TRUE (guitest::runMessageLoopUntil ([&] { return std::abs ((float) tree.getValue() - c.flushed) < 1.0e-6f; }))
+            << c.id;
+
+        setPlain (c.id, c.changed);
+        openWindow();
+        ASSERT_NEAR ((float) tree.getValue(), c.flushed, 1.0e-6f) << c.id << ": the tree no longer lags, so this shows nothing";
+
+        for (int row : c.rows)
+            EXPECT_EQ (knob (row).isEnabled(), c.enabled) << c.id << " " << c.flushed << " -> " << c.changed << ": "
+                                                           << paramDefinitions[(size_t) row].id;
+        if (std::string (c.id) == "fxon")
+        {
+            EXPECT_EQ (window->fxToggle.getToggleState(), c.enabled);
+        }
+        window.reset();
+    }
 }
 
 TEST_F (EnableRules, ChoirKnobsFollowOneLoopTurnAfterTheClick)
