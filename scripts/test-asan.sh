@@ -19,9 +19,5 @@ cmake --build "$BUILD_DIR" -j"$JOBS"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-# Editor tests need a display; a virtual one is used when none is there.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
-else
-  ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
-fi
+# Editor tests start a virtual display of their own (tests/own-display.sh).
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"

@@ -4,10 +4,20 @@
 #   LiberationSans.ttf       (fonts-liberation2)   the face of the centred buttons and preset panels
 # Both are cut down (python3-fonttools) to the scripts the editor can show; hinting is
 # dropped (JUCE draws unhinted outlines) and the legacy 'kern' table is kept, since JUCE 7
-# takes its kerning from there.
-#   apt-get install fonts-dejavu-extra fonts-liberation2 python3-fonttools
+# takes its kerning from there. scripts/install-deps.sh installs the three packages.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+
+missing=""
+for need in /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf:fonts-dejavu-extra \
+            /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf:fonts-liberation2; do
+  [ -f "${need%%:*}" ] || missing="$missing ${need##*:}"
+done
+/usr/bin/python3 -c 'import fontTools.subset' 2>/dev/null || missing="$missing python3-fonttools"
+if [ -n "$missing" ]; then
+  echo "make-fonts.sh needs the Debian packages:$missing (apt-get install$missing)" >&2
+  exit 1
+fi
 
 # ASCII, Latin-1, Latin Extended-A and -B ("³", "«", "»", "ƈ" U+0188, "Ɋ" U+024A), Greek,
 # punctuation, currency, arrows, a few operators, geometric shapes and music signs.

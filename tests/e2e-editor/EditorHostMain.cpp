@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "tests/support/DisplayCheck.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,6 +44,10 @@ int main (int argc, char** argv)
     {
         // Listing needs no display and no JUCE.
         result = RUN_ALL_TESTS();
+    }
+    else if (! testdisplay::reachable())
+    {
+        result = 1;
     }
     else
     {

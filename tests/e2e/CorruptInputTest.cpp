@@ -2,6 +2,7 @@
 // through the VST3 interface as a host hands them over: states through the host's restore call,
 // files placed in the user folder before the instance is made. Each is ignored or repaired, the
 // instance keeps singing, and the user's files stay as they were.
+#include "guard/XmlInputGuard.h"
 #include "tests/support/CorruptInput.h"
 #include "tests/support/StartupPreset.h"
 
@@ -11,6 +12,7 @@
 #include <set>
 
 using namespace corrupt;
+using quillmoor::XmlInputGuard;
 
 namespace
 {
@@ -156,17 +158,20 @@ TEST_F (DamagedState, DamagedPrivateDataIsNotRead)
     expectSinging (host);
 }
 
-// The plug-in's own block: text the XML guard refuses changes nothing.
+// The plug-in's own block: text the XML guard refuses changes nothing. The deep and the large
+// text are just past its limits.
 TEST_F (DamagedState, StateTextTheGuardRefusesIsIgnored)
 {
     const std::string voices = "<PARAM id=\"voices\" value=\"5\"/>";
+    const std::string frame = "<Brenvale>" + voices + "<x a=\"\"/></Brenvale>";
     const std::vector<std::pair<const char*, std::string>> cases {
-        { "nested 100000 deep", "<Brenvale>" + voices + nested (100000) + "</Brenvale>" },
+        { "one level too deep", "<Brenvale>" + voices + nested (XmlInputGuard::maxDepth) + "</Brenvale>" },
         { "ends inside a UTF-8 sequence", "<Brenvale>" + voices + "<x a=\"\xf0" },
         { "overlong UTF-8", "<Brenvale>" + voices + "<x a=\"\xc0\xbc\"/></Brenvale>" },
         { "invalid bytes in a value", "<Brenvale>" + voices + "<x a=\"\xff\xfe\x80\"/></Brenvale>" },
         { "document type", "<!DOCTYPE b [<!ENTITY e \"&e;&e;\">]><Brenvale>" + voices + "<x a=\"&e;\"/></Brenvale>" },
-        { "over 1 MiB", "<Brenvale>" + voices + "<x a=\"" + std::string (1100000, 'y') + "\"/></Brenvale>" },
+        { "one byte over the cap", "<Brenvale>" + voices + "<x a=\"" + std::string (XmlInputGuard::stateLimit + 1 - frame.size(), 'y')
+                                       + "\"/></Brenvale>" },
     };
 
     for (const auto& [label, text] : cases)
@@ -224,16 +229,18 @@ TEST_F (DamagedState, ForeignContentIsNotKept)
     auto text = std::string (static_cast<const char*> (original.getData()) + 8, original.getSize() - 9);
     const auto foreign = "<FOREIGN data=\"" + repeated ("&amp;&lt;", 60000) + "\">" + repeated ("<item/>", 20000) + "</FOREIGN>";
     text.insert (text.rfind ("</"), foreign);
-    ASSERT_LT (text.size(), (size_t) 1024 * 1024);
+    ASSERT_LT (text.size(), XmlInputGuard::stateLimit);
 
     host.setComponentState (parts.withBlock (stateBlock (text)).write());
     EXPECT_EQ (ourValues (host), valuesA);
     EXPECT_LT (host.getComponentState().getSize(), 2 * savedA.getSize());
     EXPECT_EQ (bytesOf (host.getComponentState()).find ("FOREIGN"), std::string::npos);
 
-    // Over the cap the whole block is left aside.
-    text.insert (text.rfind ("</"), "<MORE a=\"" + std::string (1024 * 1024, 'z') + "\"/>");
-    expectIgnored (parts.withBlock (stateBlock (text)).write(), "over 1 MiB");
+    // One byte over the cap the whole block is left aside.
+    const std::string more = "<MORE a=\"\"/>";
+    text.insert (text.rfind ("</"), "<MORE a=\"" + std::string (XmlInputGuard::stateLimit + 1 - text.size() - more.size(), 'z') + "\"/>");
+    ASSERT_EQ (text.size(), XmlInputGuard::stateLimit + 1);
+    expectIgnored (parts.withBlock (stateBlock (text)).write(), "one byte over the cap");
 }
 
 // The fixtures below are user files in place before the instance is made.
@@ -256,12 +263,13 @@ protected:
     }
 };
 
-// A user preset of the start-up preset's name, nested deep behind a comment full of closing
-// tags, is skipped: the instance starts with the factory preset, and the file stays as it is.
+// A user preset of the start-up preset's name, one level too deep behind a comment full of
+// closing tags, is skipped: the instance starts with the factory preset, and the file stays
+// as it is.
 TEST_F (DamagedUserFile, DeeplyNestedPresetIsSkipped)
 {
-    const int depth = 200000;
-    const auto text = "<Brenvale><!--" + repeated ("</a>", depth) + "-->"
+    const int depth = XmlInputGuard::maxDepth;
+    const auto text = "<Brenvale><!--" + repeated ("</a>", depth + 1) + "-->"
                     + "<PROGRAM NAME=\"chorused ah vibrato\"/><PARAM id=\"voices\" value=\"9\"/>"
                     + nested (depth) + "</Brenvale>";
     const auto file = place ("chorused ah vibrato.xml", text);

@@ -10,6 +10,7 @@ namespace
     class OnScreenKeyboard : public ::testing::Test
     {
     protected:
+        guitest::EditorFonts editorFonts;
         PlainSynthAudioProcessor processor;
         guitest::DesktopWindow window { 648, 40 };
         CustomMidiKeys keys { processor.keyboardState, juce::KeyboardComponentBase::horizontalKeyboard };

@@ -17,7 +17,7 @@
 namespace displaytest
 {
     // A desktop window holding one display at its design bounds, so that it is showing,
-    // with a look-and-feel whose colours the displays take.
+    // with a look-and-feel whose colours the displays take and the editor's fonts.
     class Stage
     {
     public:
@@ -48,6 +48,7 @@ namespace displaytest
             }
         };
 
+        guitest::EditorFonts editorFonts;
         LookAndFeel lookAndFeel;
         guitest::DesktopWindow window;
     };

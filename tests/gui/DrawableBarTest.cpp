@@ -20,6 +20,7 @@ namespace
     class MakerBar : public ::testing::Test
     {
     protected:
+        guitest::EditorFonts editorFonts;
         guitest::DesktopWindow window { 648, 334 };
         ClickCounter behind;
         quillmoor::DrawableBar bar;

@@ -5,6 +5,8 @@
 // fed through the window's peer as the windowing system would, snapshots and a way to
 // let the message loop turn.
 
+#include "editor/SharedDefaultLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,12 @@
 
 namespace guitest
 {
+    // Text as an open editor draws it: while one of these lives, fonts named by the default
+    // sans-serif name get the embedded face, whatever fonts the machine has (JUCE would pick one
+    // of those otherwise). Make it before the components whose text a test draws or measures:
+    // a font keeps the face it first resolved.
+    using EditorFonts = juce::SharedResourcePointer<quillmoor::SharedDefaultLookAndFeel>;
+
     // A top-level window holding one content component at the given design size.
     class DesktopWindow
     {

@@ -159,6 +159,7 @@ TEST_F (MidEqDisplayTest, SnapshotDrawsCurveFrameAndGridInTheirColours)
     // The 1 kHz grid line in the slider thumb colour, brightened, away from the curve.
     const float x1k = 2.0f + quillmoor::CFilters_Ctrls::gridLinePosition (1000.0f, W);
     EXPECT_TRUE (reddish (pixel (x1k, 2.0f + 0.2f * H))) << pixel (x1k, 2.0f + 0.2f * H).toString();
-    // No curve and no grid between the lines.
-    EXPECT_LT (pixel (x1k - 4.0f, 2.0f + 0.2f * H).getBrightness(), 0.1f);
+    // No curve and no grid between the frame and the 100 Hz line, left of where the caption starts.
+    const float x100 = 2.0f + quillmoor::CFilters_Ctrls::gridLinePosition (100.0f, W);
+    EXPECT_LT (pixel (0.5f * (2.0f + x100), 2.0f + 0.2f * H).getBrightness(), 0.1f);
 }

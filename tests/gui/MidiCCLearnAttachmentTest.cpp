@@ -124,6 +124,7 @@ protected:
         ~NoMapFile() { userMapFile().deleteFile(); }
     } noMapFile;
 
+    guitest::EditorFonts editorFonts;
     PlainSynthAudioProcessor proc;
     quillmoor::PellicorLookAndFeel_V2 look;
     juce::Component window;

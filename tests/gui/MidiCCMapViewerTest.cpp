@@ -84,6 +84,7 @@ TEST (MidiCCMapViewer, NamesComeFromTheParameterTable)
     EXPECT_EQ (MidiCCMapViewer::parameterTableName ("PS1"), "PS1") << "ids match exactly";
 
     // The list asks for every row's name; without a lookup it shows the id.
+    const guitest::EditorFonts editorFonts;
     MidiCCMapViewer viewer;
     std::vector<juce::String> asked;
     viewer.parameterName = [&] (const juce::String& id) { asked.push_back (id); return id; };
@@ -94,6 +95,7 @@ TEST (MidiCCMapViewer, NamesComeFromTheParameterTable)
 
 TEST (MidiCCMapViewer, EmptyMapKeepsOneRowOfSpaceForItsNotice)
 {
+    const guitest::EditorFonts editorFonts;
     MidiCCMapViewer viewer;
     viewer.setRows ({});
     EXPECT_EQ (viewer.getBounds(), juce::Rectangle<int> (0, 0, 310, 72));
@@ -109,6 +111,7 @@ TEST (MidiCCMapViewer, EmptyMapKeepsOneRowOfSpaceForItsNotice)
 
 TEST (MidiCCMapViewer, ShowsEachControllerOnceAndMarksReversedRanges)
 {
+    const guitest::EditorFonts editorFonts;
     MidiCCMapViewer viewer;
     viewer.setRows ({ { 1, "a", 0.0f, 1.0f }, { 1, "b", 0.75f, 0.25f }, { 1, "c", 0.5f, 0.5f }, { 74, "d", 0.2f, 0.6f } });
     EXPECT_EQ (viewer.getHeight(), 4 * 16 + 56);
@@ -134,6 +137,7 @@ TEST (MidiCCMapViewer, ShowsEachControllerOnceAndMarksReversedRanges)
 
 TEST (MidiCCMapViewer, OpensBesideTheButtonAndScrollsWhatDoesNotFit)
 {
+    const guitest::EditorFonts editorFonts;
     PlainSynthAudioProcessor proc;
     auto& map = proc.ccLearnManager;
     map.forgetAll();

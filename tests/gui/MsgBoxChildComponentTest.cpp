@@ -9,7 +9,7 @@ using quillmoor::MsgBoxChildComponent;
 
 namespace
 {
-    // A 240 x 140 box with three fields, recording its answers.
+    // A 240 x 140 box with three fields, recording its answers, its text in the editor's fonts.
     struct AnsweringBox
     {
         explicit AnsweringBox (int numFields = 3)
@@ -20,6 +20,7 @@ namespace
             box.onResult = [this] (int r) { answers.push_back (r); };
         }
 
+        guitest::EditorFonts editorFonts;
         MsgBoxChildComponent box { "Title", "Message" };
         std::vector<int> answers;
     };
@@ -138,6 +139,7 @@ TEST (MsgBoxChildComponent, ReturnAndEscapeInAFocusedFieldReachTheBox)
 
 TEST (MsgBoxChildComponent, FieldsFilterCharactersAndAreFoundByFirstName)
 {
+    const guitest::EditorFonts editorFonts;
     MsgBoxChildComponent box ("t", "m");
     box.addTextField ("Digits", "7", "0123456789");
     box.addTextField ("Any", "", "");

@@ -16,6 +16,7 @@ using quillmoor::PresetsToolbar;
 class Toolbar : public PresetGuiFixture
 {
 protected:
+    guitest::EditorFonts editorFonts;
     quillmoor::LookAndFeel_SimplyCenteredTextButtons lookAndFeel;
     std::unique_ptr<PresetsToolbar> toolbar;
 

@@ -10,6 +10,7 @@ using quillmoor::ProgramPanel;
 class SavePanel : public PresetGuiFixture
 {
 protected:
+    guitest::EditorFonts editorFonts;
     std::unique_ptr<PresetManager> manager;
     std::unique_ptr<ProgramPanel> panel;
     quillmoor::LookAndFeel_SimplyCenteredTextButtons lookAndFeel;

@@ -2,6 +2,7 @@
 #include "editor/MidiCCMapViewer.h"
 #include "engine/MidiCCLearnManager.h"
 #include "engine/PlainSynthAudioProcessor.h"
+#include "guard/XmlInputGuard.h"
 #include "tests/support/ControllerMapRows.h"
 
 #include <gtest/gtest.h>
@@ -348,16 +349,20 @@ TEST_F (MidiCCMapFile, RootTagIsComparedWithoutCase)
 
 // A file that is no map of ours (a typo, another program's file, a damaged disk) binds nothing
 // and is never written over: not at a timer tick, not after a change, not by the destructor.
+// The deep and the large one are just past the XML guard's limits.
 TEST_F (MidiCCMapFile, FilesThatAreNotMapsOfOursAreLeftUntouched)
 {
+    using quillmoor::XmlInputGuard;
     const std::string binding = "<Binding cc=\"7\" paramID=\"ps1\"/>";
+    const std::string frame = "<MIDICCMap>" + binding + "<!----></MIDICCMap>";
     const std::vector<std::pair<const char*, std::string>> cases {
         { "unparsable", "<MIDICCMap>\n  <Binding cc=\"7\" paramID=\"ps1\"\n</MIDICCMap>\n" },
         { "another root element", "<ControllerMap>" + binding + "</ControllerMap>" },
-        { "nested 100000 deep", "<MIDICCMap>" + binding + juce::String::repeatedString ("<a>", 100000).toStdString()
-                                    + juce::String::repeatedString ("</a>", 100000).toStdString() + "</MIDICCMap>" },
+        { "one level too deep", "<MIDICCMap>" + binding + juce::String::repeatedString ("<a>", XmlInputGuard::maxDepth).toStdString()
+                                    + juce::String::repeatedString ("</a>", XmlInputGuard::maxDepth).toStdString() + "</MIDICCMap>" },
         { "not UTF-8", "<MIDICCMap>" + binding + "<!-- \xc0\xaf --></MIDICCMap>" },
-        { "over 1 MiB", "<MIDICCMap>" + binding + "<!--" + std::string (1024 * 1024, ' ') + "--></MIDICCMap>" },
+        { "one byte over the cap", "<MIDICCMap>" + binding + "<!--" + std::string (XmlInputGuard::controllerMapLimit + 1 - frame.size(), ' ')
+                                       + "--></MIDICCMap>" },
     };
 
     for (const auto& [label, text] : cases)

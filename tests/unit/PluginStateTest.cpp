@@ -441,8 +441,10 @@ TEST_F (PluginState, LargestStateIsSavedAsOneThatRestores)
 }
 
 // Text the XML guard refuses is ignored like text that is not XML; text it takes is restored.
+// The deep and the large text are just past its limits.
 TEST_F (PluginState, TextTheGuardRefusesChangesNothing)
 {
+    using quillmoor::XmlInputGuard;
     setPlainValue ("voices", 9.0f);
     const auto before = allValues (*processor);
     const juce::String good = "<Brenvale><PARAM id=\"voices\" value=\"3\"/></Brenvale>";
@@ -458,16 +460,18 @@ TEST_F (PluginState, TextTheGuardRefusesChangesNothing)
         return block;
     };
     const std::string inner = "<PARAM id=\"voices\" value=\"3\"/>";
-    const std::string deep = std::string ("<Brenvale>") + inner + juce::String::repeatedString ("<a>", 100000).toStdString()
-                           + juce::String::repeatedString ("</a>", 100000).toStdString() + "</Brenvale>";
+    const std::string deep = std::string ("<Brenvale>") + inner + juce::String::repeatedString ("<a>", XmlInputGuard::maxDepth).toStdString()
+                           + juce::String::repeatedString ("</a>", XmlInputGuard::maxDepth).toStdString() + "</Brenvale>";
+    const std::string frame = "<Brenvale>" + inner + "<x a=\"\"/></Brenvale>";
 
     struct Case { const char* label; juce::MemoryBlock block; };
     const std::vector<Case> cases {
-        { "nested 100000 deep", rawBlock (deep) },
+        { "one level too deep", rawBlock (deep) },
         { "ends inside a UTF-8 sequence", rawBlock ("<Brenvale>" + inner + "<x a=\"\xf0") },
         { "overlong UTF-8", rawBlock ("<Brenvale>" + inner + "<x a=\"\xc0\xbc\"/></Brenvale>") },
         { "document type", rawBlock ("<!DOCTYPE b [<!ENTITY e \"&e;&e;\">]><Brenvale>" + inner + "<x a=\"&e;\"/></Brenvale>") },
-        { "over 1 MiB", rawBlock ("<Brenvale>" + inner + "<x a=\"" + std::string (1024 * 1024, 'y') + "\"/></Brenvale>") },
+        { "one byte over the cap", rawBlock ("<Brenvale>" + inner + "<x a=\"" + std::string (XmlInputGuard::stateLimit + 1 - frame.size(), 'y')
+                                             + "\"/></Brenvale>") },
     };
 
     for (const auto& c : cases)

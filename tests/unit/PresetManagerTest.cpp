@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include "guard/XmlInputGuard.h"
+
 #include <unistd.h>
 
 using quillmoor::Preset;
@@ -403,17 +405,20 @@ TEST_F (PresetLibrary, InitStateIsNeverWritten)
     EXPECT_EQ (entries (juce::File::getCurrentWorkingDirectory()), cwdBefore);
 }
 
-// Broken files next to a good one: skipped, nothing rewritten.
+// Broken files next to a good one: skipped, nothing rewritten. The deep and the large ones are
+// just past the XML guard's limits: a guard that let them through would list them.
 TEST_F (PresetLibrary, CorruptFilesAreSkipped)
 {
+    using quillmoor::XmlInputGuard;
+    const int tooDeep = XmlInputGuard::maxDepth + 1;
     write (user, "good.xml", presetText ("Good"));
     write (user, "truncated.xml", presetText ("Cut").dropLastCharacters (20));
     write (user, "empty.xml", {});
-    write (user, "nested.xml", juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000));
+    write (user, "nested.xml", juce::String::repeatedString ("<a>", tooDeep) + juce::String::repeatedString ("</a>", tooDeep));
     {
         juce::MemoryBlock junk;
         juce::Random random (7);
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < 1000; ++i)
         {
             const int word = random.nextInt();
             junk.append (&word, sizeof (word));
@@ -421,14 +426,17 @@ TEST_F (PresetLibrary, CorruptFilesAreSkipped)
         user.getChildFile ("junk.xml").replaceWithData (junk.getData(), junk.getSize());
     }
     {
-        // Valid but far beyond any preset's size.
-        juce::String notes = juce::String::repeatedString ("x", 5 * 1024 * 1024);
-        write (user, "huge.xml", presetText ("Huge", "", "", {}, notes));
+        // Valid, and one byte over the cap.
+        auto huge = presetText ("Huge", "", "", {}, "x").toStdString();
+        huge.insert (huge.find ("TEXT=\"x\"") + 6, XmlInputGuard::presetLimit + 1 - huge.size(), 'x');
+        const auto file = user.getChildFile ("huge.xml");
+        file.replaceWithData (huge.data(), huge.size());
+        ASSERT_EQ (file.getSize(), (juce::int64) XmlInputGuard::presetLimit + 1);
     }
     // Closing tags in a comment used to pay for the nesting after them.
-    write (user, "offset.xml", "<Brenvale><!--" + juce::String::repeatedString ("</a>", 200000) + "-->"
+    write (user, "offset.xml", "<Brenvale><!--" + juce::String::repeatedString ("</a>", tooDeep) + "-->"
                                    + presetText ("Offset").fromFirstOccurrenceOf ("<Brenvale>", false, false).upToLastOccurrenceOf ("</Brenvale>", false, false)
-                                   + juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)
+                                   + juce::String::repeatedString ("<a>", tooDeep - 1) + juce::String::repeatedString ("</a>", tooDeep - 1)
                                    + "</Brenvale>");
     {
         auto badBytes = presetText ("BadBytes").toStdString();
