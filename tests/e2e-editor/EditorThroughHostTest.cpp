@@ -132,6 +132,39 @@ protected:
         return last;
     }
 
+    // A capture of the editor once it has settled: still, and with no more than a few pixels
+    // changing for a second after. The editor's timers fill in part of what it shows (the
+    // learn state, lamps, the pad's thumb); on a loaded machine their first ticks can come
+    // half a second after the window has looked still.
+    static juce::Image settledCapture (HostedEditor& editor)
+    {
+        auto settled = stableCapture (editor);
+        auto since = juce::Time::getMillisecondCounter();
+        HostedEditor::settleUntil ([&]
+        {
+            HostedEditor::settle (50);
+            if (changedPixels (editor.capture(), settled) > settled.getWidth() * settled.getHeight() / 1000)
+            {
+                settled = stableCapture (editor);
+                since = juce::Time::getMillisecondCounter();
+            }
+            return juce::Time::getMillisecondCounter() - since >= 1000;
+        }, 10000);
+        return settled;
+    }
+
+    // Pixels that differ by more than a shade of antialiasing.
+    static int changedPixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return a.getWidth() * a.getHeight();
+        int changed = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                changed += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 24) ? 0 : 1;
+        return changed;
+    }
+
     static bool sameImage (const juce::Image& a, const juce::Image& b)
     {
         if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
@@ -290,20 +323,16 @@ TEST_F (EditorThroughHost, TwoInstancesOpenAndOneCloses)
     expectSize (other, 600, 310);
     expectDesign (*first, 600);
     expectDesign (other, 600);
-    const auto before = stableCapture (other);
+    const auto before = settledCapture (other);
 
     first.reset();
 
     // The remaining editor keeps its look: nothing it draws has changed.
     // (A partial repaint of the scaled window may shade a few edge pixels differently; a
     // change of look would change thousands.)
-    const auto after = stableCapture (other);
+    const auto after = settledCapture (other);
     ASSERT_EQ (after.getBounds(), before.getBounds());
-    int changed = 0;
-    for (int y = 0; y < after.getHeight(); ++y)
-        for (int x = 0; x < after.getWidth(); ++x)
-            changed += near (after.getPixelAt (x, y), before.getPixelAt (x, y), 24) ? 0 : 1;
-    EXPECT_LT (changed, after.getWidth() * after.getHeight() / 200);
+    EXPECT_LT (changedPixels (after, before), after.getWidth() * after.getHeight() / 200);
 
     // It still lays out and redraws in that look.
     other.resize (700, 362);
