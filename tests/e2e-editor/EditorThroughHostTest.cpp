@@ -105,16 +105,29 @@ protected:
         editor.movePointer ({ width + 40, heightFor (width) + 40 });
     }
 
+    // Pixels of an area (the whole capture if none) that differ by more than a shade of
+    // antialiasing.
+    static int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
+    {
+        if (area.isEmpty())
+        {
+            if (a.getBounds() != b.getBounds())
+                return a.getWidth() * a.getHeight();
+            area = a.getBounds();
+        }
+        int changed = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                changed += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 24) ? 0 : 1;
+        return changed;
+    }
+
     // Share of the pixels of a design area that differ between two captures.
     static double changedShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<float> designArea)
     {
         const float scale = (float) a.getWidth() / 648.0f;
         const auto area = (designArea * scale).toNearestInt();
-        int changed = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                changed += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 24) ? 0 : 1;
-        return (double) changed / (double) (area.getWidth() * area.getHeight());
+        return (double) changedPixels (a, b, area) / (double) (area.getWidth() * area.getHeight());
     }
 
     // A capture that no longer changes: the plug-in has drawn all it had to draw.
@@ -151,18 +164,6 @@ protected:
             return juce::Time::getMillisecondCounter() - since >= 1000;
         }, 10000);
         return settled;
-    }
-
-    // Pixels that differ by more than a shade of antialiasing.
-    static int changedPixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return a.getWidth() * a.getHeight();
-        int changed = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                changed += near (a.getPixelAt (x, y), b.getPixelAt (x, y), 24) ? 0 : 1;
-        return changed;
     }
 
     static bool sameImage (const juce::Image& a, const juce::Image& b)
