@@ -27,9 +27,28 @@ float defaultValueOf (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getDefaultValue());
 }
 
-juce::ValueTree paramChild (const juce::String& id, float value)
+// What a parameter holds once the parameter state gives it a value: the value clamped to its
+// range, on its grid, through its normalised form and back twice (as the parameter keeps it and
+// as the state reads it back). Taken again until it stays, so that a fresh instance given it holds
+// exactly it. Kept as it came instead, a value stays in the tree for as long as the parameter does
+// not move, and a parameter at an end does not move for a value beyond it: FLT_MAX was saved
+// again for a switch that was on, and a fresh instance refused it.
+float heldValue (const juce::RangedAudioParameter& parameter, float value)
 {
-    return juce::ValueTree (paramType, { { idProperty, id }, { valueProperty, RestorableState::storedNumber (value) } });
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto held = parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (parameter.convertTo0to1 (value))));
+        if (held == value)
+            break;
+        value = held;
+    }
+    return value;
+}
+
+juce::ValueTree paramChild (const juce::RangedAudioParameter& parameter, float value)
+{
+    return juce::ValueTree (paramType, { { idProperty, parameter.paramID },
+                                         { valueProperty, RestorableState::storedNumber (heldValue (parameter, value)) } });
 }
 
 // A copy of the element with only the named attributes, each cut to `maxLength` characters.
@@ -57,8 +76,11 @@ std::optional<float> RestorableState::readValue (const juce::String& text)
     double number = 0.0;
     const auto [stop, error] = std::from_chars (begin, end, number);
 
-    if (error != std::errc() || stop != end || begin == end || ! std::isfinite (number)
-        || std::abs (number) > (double) std::numeric_limits<float>::max())
+    // Beyond the float maximum by less than half its last step still rounds to it: the shortest
+    // text of that float, "3.4028235e38", is one such number.
+    const auto limit = (double) std::numeric_limits<float>::max() + std::ldexp (1.0, 103);
+
+    if (error != std::errc() || stop != end || begin == end || ! (std::abs (number) < limit))
         return std::nullopt;
 
     return (float) number;
@@ -98,7 +120,7 @@ juce::ValueTree RestorableState::fromDocument (const juce::XmlElement& document,
 
             const auto* parameter = state.getParameter (id);
             const auto value = readValue (child->getStringAttribute (valueProperty));
-            result.appendChild (paramChild (id, value.value_or (defaultValueOf (*parameter))), nullptr);
+            result.appendChild (paramChild (*parameter, value.value_or (defaultValueOf (*parameter))), nullptr);
             present.insert (id);
         }
         else if (is (*child, programType) && ! std::exchange (programKept, true))
@@ -114,7 +136,7 @@ juce::ValueTree RestorableState::fromDocument (const juce::XmlElement& document,
     for (auto* parameter : state.processor.getParameters())
         if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
             if (present.count (ranged->paramID) == 0)
-                result.appendChild (paramChild (ranged->paramID, defaultValueOf (*ranged)), nullptr);
+                result.appendChild (paramChild (*ranged, defaultValueOf (*ranged)), nullptr);
 
     return result;
 }

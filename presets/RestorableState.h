@@ -25,6 +25,8 @@ public:
     // Parameters follow the document's order of its "PARAM" children (the last one counts when
     // an id comes twice, as JUCE reads them); a parameter without one is appended with its
     // default. A value that is not a number a float can hold takes the parameter's default.
+    // Each value is kept as the parameter holds it (within its range, on its grid), which is
+    // also what the state is saved as later and what a fresh instance restores exactly.
     static juce::ValueTree fromDocument (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
 
     // The plain value that a "value" text stands for: a decimal number, with white space around

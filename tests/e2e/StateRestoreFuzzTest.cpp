@@ -1,12 +1,20 @@
 // Thousands of damaged copies of a real saved state go through the host's restore call. After
 // each, a few blocks are rendered (finite, within the clip), then the good state is restored and
-// must bring back every parameter exactly. The seed is fixed: a failure names its mutation.
+// must bring back every parameter exactly. And whatever an instance saves after any of them, or
+// after a state whose values lie beyond their ranges or off their grids, a second instance
+// restores to the same values. The seed is fixed: a failure names its mutation.
 #include "tests/support/CorruptInput.h"
+#include "tests/support/DirectHostKit.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 
 using namespace corrupt;
 
@@ -48,7 +56,123 @@ public:
         return out;
     }
 
+    // Documents of the good state's form whose values are numbers the parameters cannot hold as
+    // they stand: beyond an end, off a grid, the largest floats, float bit patterns of any size.
+    // Such a state is restored (each parameter clamps, snaps or takes its default), and what the
+    // instance then saves has to be what it holds. Each value everywhere at once comes twice in
+    // a row, so that the second finds the parameters already where the first took them.
+    std::vector<Mutation> values (int count)
+    {
+        const auto text = std::string (static_cast<const char*> (good.getData()) + textBegin, textEnd - textBegin);
+        struct Value { size_t start, end; const ParamDefinition* def; };
+        std::vector<Value> spans;
+
+        for (auto at = text.find ("<PARAM "); at != std::string::npos; at = text.find ("<PARAM ", at + 1))
+        {
+            const auto idStart = text.find ("id=\"", at) + 4, valueStart = text.find ("value=\"", at) + 7;
+            const auto id = text.substr (idStart, text.find ('"', idStart) - idStart);
+            for (const auto& def : paramDefinitions)
+                if (id == def.id)
+                    spans.push_back ({ valueStart, text.find ('"', valueStart), &def });
+        }
+        EXPECT_EQ (spans.size(), (size_t) numParams);
+
+        // The spans from last to first, so that earlier ones keep their places.
+        const auto withValues = [&] (const std::function<std::string (const ParamDefinition&)>& valueOf, const std::vector<bool>& chosen)
+        {
+            auto edited = text;
+            for (size_t i = spans.size(); i-- > 0;)
+                if (chosen[i])
+                    edited.replace (spans[i].start, spans[i].end - spans[i].start, valueOf (*spans[i].def));
+            return layout.withBlock (stateBlock (edited)).write();
+        };
+
+        std::vector<Mutation> out;
+        const std::vector<bool> all (spans.size(), true);
+
+        for (const char* everywhere : { "3.4028234663852886e38", "3.4028235e38", "-3.4028235e38", "3.40282347e+38", "1e25", "-100",
+                                        "1e-45", "-0" })
+            for (const char* when : { "", " again" })
+                out.push_back ({ std::string ("every value ") + everywhere + when, withValues ([=] (auto&) { return everywhere; }, all) });
+
+        for (const char* end : { "maximum", "minimum" })
+            for (const char* when : { "", " again" })
+                out.push_back ({ std::string ("every value one float step beyond its ") + end + when,
+                                 withValues ([=] (const ParamDefinition& def) { return beyond (def, std::strcmp (end, "maximum") == 0); }, all) });
+
+        while ((int) out.size() < count)
+        {
+            std::vector<bool> chosen (spans.size(), false);
+            const int changed = 1 + random.nextInt (random.nextBool() ? 3 : (int) spans.size());
+            for (int i = 0; i < changed; ++i)
+                chosen[(size_t) random.nextInt ((int) spans.size())] = true;
+
+            std::string label = "values";
+            const auto state = withValues ([&] (const ParamDefinition& def)
+            {
+                const auto value = oddNumber (def);
+                label += std::string (" ") + def.id + "=" + value;
+                return value;
+            }, chosen);
+            out.push_back ({ label, state });
+        }
+
+        return out;
+    }
+
 private:
+    static std::string number (const char* format, double value)
+    {
+        char digits[64];
+        std::snprintf (digits, sizeof (digits), format, value);
+        return digits;
+    }
+
+    // The float one step past the parameter's end.
+    static std::string beyond (const ParamDefinition& def, bool maximum)
+    {
+        return number ("%.9g", maximum ? std::nextafter ((float) def.maximum, FLT_MAX) : std::nextafter ((float) def.minimum, -FLT_MAX));
+    }
+
+    std::string oddNumber (const ParamDefinition& def)
+    {
+        const auto span = def.maximum - def.minimum;
+        switch (random.nextInt (6))
+        {
+            case 0:
+            {
+                // Any finite float, of any size.
+                float f;
+                do
+                {
+                    const auto bits = (juce::uint32) random.nextInt();
+                    std::memcpy (&f, &bits, sizeof (f));
+                } while (! std::isfinite (f));
+                return number ("%.9g", f);
+            }
+            case 1: // beyond an end by up to 10^30 spans
+                return number ("%.17g", random.nextBool() ? def.maximum + span * std::pow (10.0, 30.0 * random.nextDouble())
+                                                          : def.minimum - span * std::pow (10.0, 30.0 * random.nextDouble()));
+            case 2: // off the grid (or anywhere inside a range without one), with all the digits a double has
+            {
+                const auto step = def.interval > 0.0 ? def.interval : span / 100.0;
+                const auto steps = std::floor (span / step);
+                return number ("%.17g", def.minimum + step * (std::floor (random.nextDouble() * steps) + random.nextDouble()));
+            }
+            case 3:
+                return beyond (def, random.nextBool());
+            case 4: // an end exactly, or halfway between two steps
+                return random.nextBool() ? number ("%.9g", random.nextBool() ? def.maximum : def.minimum)
+                                         : number ("%.17g", def.minimum + (def.interval > 0.0 ? def.interval : span / 7.0) * 1.5);
+            default:
+            {
+                static const char* const extremes[] { "3.4028234663852886e38", "3.4028235e38", "-3.4028235e38", "3.40282347e+38",
+                                                      "1e25", "-1e25", "-100", "1e-45", "-1e-45", "1.17549435e-38", "-0", "0" };
+                return extremes[random.nextInt ((int) std::size (extremes))];
+            }
+        }
+    }
+
     const juce::MemoryBlock& good;
     const ComponentState& layout;
     const size_t textBegin, textEnd; // the XML text of the plug-in's block
@@ -210,4 +334,82 @@ TEST (StateRestoreFuzz, DamagedCopiesOfARealStateNeverHurt)
     }
 
     expectSinging (host);
+}
+
+namespace
+{
+// The values of our parameters as a component state holds them, as floats, in table order.
+std::vector<float> savedValues (const std::vector<char>& state)
+{
+    ComponentState parts;
+    if (! parts.read (juce::MemoryBlock (state.data(), state.size())))
+        return {};
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (parts.block.getData()) + 8,
+                                                              (int) parts.block.getSize() - 9));
+    if (xml == nullptr)
+        return {};
+
+    std::map<juce::String, float> byId;
+    for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        byId[param->getStringAttribute ("id")] = (float) param->getDoubleAttribute ("value");
+
+    std::vector<float> values;
+    for (const auto& def : paramDefinitions)
+        values.push_back (byId.count (def.id) != 0 ? byId[def.id] : -1.0f);
+    return values;
+}
+}
+
+// Whatever an instance saves after a restore, a second instance restores exactly: the same value
+// for every parameter, which it saves again as the first did. Over every mutation above and
+// thousands whose values lie beyond their ranges or off their grids. Through the direct host,
+// which restores as a host does (the component's state, then the controller's) and adds nothing.
+TEST (StateRestoreFuzz, WhatIsSavedAfterAnyRestoreRestoresExactly)
+{
+    DirectVst3Host first, second;
+    ASSERT_NO_FATAL_FAILURE (direct::start (first));
+    ASSERT_NO_FATAL_FAILURE (direct::start (second));
+
+    std::vector<Steinberg::Vst::ParamID> ids;
+    for (const auto& def : paramDefinitions)
+        ids.push_back (first.findParameter (def.id).value_or (0));
+    const auto controllerValues = [&ids] (DirectVst3Host& host)
+    {
+        std::vector<double> values;
+        for (const auto id : ids)
+            values.push_back (host.getParamNormalized (id));
+        return values;
+    };
+    const auto restore = [] (DirectVst3Host& host, const std::vector<char>& state)
+    {
+        host.setState (state);
+        host.setControllerState (state);
+    };
+
+    for (auto [id, value] : { std::pair { "voices", 0.625 }, { "pw1", 0.2 }, { "choiron2", 1.0 }, { "fxon", 1.0 }, { "attack1", 0.05 } })
+        first.setParamNormalized (*first.findParameter (id), value);
+    const auto goodBytes = first.getState();
+    const juce::MemoryBlock good (goodBytes.data(), goodBytes.size());
+
+    ComponentState layout;
+    ASSERT_TRUE (layout.read (good));
+    Mutator mutator (good, layout);
+    auto mutations = mutator.all();
+    const auto odd = mutator.values (17000);
+    mutations.insert (mutations.end(), odd.begin(), odd.end());
+    ASSERT_GE (mutations.size(), 20000u);
+
+    for (const auto& m : mutations)
+    {
+        restore (first, std::vector<char> (static_cast<const char*> (m.state.getData()),
+                                          static_cast<const char*> (m.state.getData()) + m.state.getSize()));
+        const auto saved = first.getState();
+        restore (second, saved);
+
+        ASSERT_EQ (controllerValues (second), controllerValues (first)) << m.label;
+        const auto values = savedValues (saved);
+        ASSERT_EQ (values.size(), (size_t) numParams) << m.label;
+        ASSERT_EQ (savedValues (second.getState()), values) << m.label;
+    }
 }

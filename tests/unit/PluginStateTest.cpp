@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -320,6 +321,59 @@ TEST_F (PluginState, ValuesThatAreNoNumbersRestoreAsDefaults)
     }
     EXPECT_EQ (ids.size(), (size_t) numParams);
     EXPECT_EQ (xml->getNumChildElements(), numParams);
+}
+
+// Whatever numbers a restored state held (beyond the ends, the largest floats among them, off
+// the grids), what the instance saves is what it holds, and a fresh instance restores it exactly.
+// Each state is restored twice: the second time the parameters are already where the first took
+// them, and a parameter that does not move kept the text it was given.
+TEST_F (PluginState, WhatIsSavedIsWhatIsHeldAndRestoresExactly)
+{
+    const auto offTheGrid = [] (const ParamDefinition& d)
+    {
+        return juce::String (d.minimum + (d.interval > 0.0 ? d.interval : (d.maximum - d.minimum) / 7.0) * 1.5, 17);
+    };
+    struct Case { const char* label; std::function<juce::String (const ParamDefinition&)> valueOf; };
+    const std::vector<Case> cases {
+        { "the largest float", [] (auto&) { return "3.4028234663852886e38"; } },
+        { "the largest float in its shortest text", [] (auto&) { return "3.4028235e38"; } },
+        { "the largest float in nine digits", [] (auto&) { return "3.40282347e+38"; } },
+        { "minus the largest float", [] (auto&) { return "-3.4028235e38"; } },
+        { "1e25", [] (auto&) { return "1e25"; } },
+        { "-100", [] (auto&) { return "-100"; } },
+        { "the smallest float", [] (auto&) { return "1e-45"; } },
+        { "off the grid", offTheGrid },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String text = "<Brenvale>";
+        for (const auto& def : paramDefinitions)
+            text << "<PARAM id=\"" << def.id << "\" value=\"" << c.valueOf (def) << "\"/>";
+        const auto block = blockFor (text + "</Brenvale>");
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        const auto held = allValues (*processor);
+
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9));
+        ASSERT_NE (xml, nullptr);
+        for (int r = 0; r < numParams; ++r)
+        {
+            const auto* param = xml->getChildByAttribute ("id", paramDefinitions[(size_t) r].id);
+            ASSERT_NE (param, nullptr);
+            EXPECT_EQ ((float) param->getDoubleAttribute ("value"), held[(size_t) r])
+                << c.label << ": " << paramDefinitions[(size_t) r].id << " saved as " << param->getStringAttribute ("value");
+        }
+
+        PlainSynthAudioProcessor fresh;
+        fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (allValues (fresh), held) << c.label;
+        juce::MemoryBlock again;
+        fresh.getStateInformation (again);
+        EXPECT_TRUE (again == saved) << c.label;
+    }
 }
 
 namespace
