@@ -1,5 +1,6 @@
 #include "engine/DelayChorusReverbFx.h"
 #include "engine/ParamDefinition.h"
+#include "engine/SampleRateRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,9 @@ DelayChorusReverbFx::~DelayChorusReverbFx() = default;
 
 void DelayChorusReverbFx::prepare (float newSampleRate)
 {
-    const float fs = newSampleRate;
+    // The lines are sized from the rate: one that is no number, or far beyond any real one,
+    // must not size them (a doubling loop toward 2 * 1e9 overflowed and never ended).
+    const float fs = (float) SampleRateRange::nearest (newSampleRate);
 
     delayLineA.reset();
     delayLineB.reset();

@@ -20,7 +20,8 @@ public:
     DelayChorusReverbFx();
     ~DelayChorusReverbFx();
 
-    // Allocates the delay lines for the rate (two seconds, rounded up to a power of two).
+    // Allocates the delay lines for the rate (two seconds, rounded up to a power of two); a rate
+    // outside SampleRateRange is taken as the nearest inside.
     void prepare (float sampleRate);
 
     // Silences every line, tap, filter and the reverb tail; keeps the delay time.

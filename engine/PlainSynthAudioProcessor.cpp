@@ -3,6 +3,7 @@
 #include "engine/ParameterText.h"
 #include "engine/SynthSound.h"
 #include "engine/MidEqDesign.h"
+#include "engine/SampleRateRange.h"
 #include "guard/XmlInputGuard.h"
 #include "presets/RestorableState.h"
 
@@ -126,9 +127,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout PlainSynthAudioProcessor::cr
 
 const juce::String PlainSynthAudioProcessor::getName() const { return "Brenvale"; }
 
-void PlainSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void PlainSynthAudioProcessor::prepareToPlay (double requestedRate, int samplesPerBlock)
 {
+    // Hosts are refused other rates before they get here; a caller that prepares directly for
+    // one gets the nearest supported rate, never buffers sized from what it gave.
+    const auto sampleRate = SampleRateRange::nearest (requestedRate);
     const auto f = (float) sampleRate;
+    samplesPerBlock = juce::jmax (1, samplesPerBlock);
 
     setPlayConfigDetails (0, 2, sampleRate, samplesPerBlock);
     keyboardState.reset();
@@ -154,7 +159,7 @@ void PlainSynthAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
         scopeBuffer.clear();
     }
 
-    maxPieceSize = juce::jmax (1, samplesPerBlock);
+    maxPieceSize = samplesPerBlock;
     pieceMidi.ensureSize (pieceMidiCapacity);
 }
 

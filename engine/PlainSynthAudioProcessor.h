@@ -29,6 +29,7 @@ public:
     ~PlainSynthAudioProcessor() override;
 
     const juce::String getName() const override;
+    // Prepares for the nearest rate of SampleRateRange and at least one sample per block.
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;

@@ -1,16 +1,21 @@
 // A host that breaks the VST3 contract: blocks longer than the maximum it announced, a maximum of
 // no samples, sample counts of zero or below, system-exclusive events whose size field is far
-// larger than their bytes.
+// larger than their bytes, sample rates that are no number or beyond any real one, bus counts
+// below zero or without their buses.
 // The plug-in (the VST3 wrapper before any of our code) neither crashes nor reads or writes out of
 // bounds (run under the AddressSanitizer build), its output stays finite, and it sings afterwards.
+#include "tests/support/AddressSpace.h"
 #include "tests/support/DirectHostKit.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -82,6 +87,66 @@ TEST (HostContract, AnnouncedBlockSizesBelowOneAreRefused)
     }
 }
 
+namespace
+{
+// One block of `numSamples` samples (none when fewer) for the host's stereo output, whose channels
+// lie between guards, with a note and a change of pw1 away from its saved value (pw1 runs from 0
+// to 1: its saved value is its normalised value). `data` may be spoilt before process().
+class GuardedBlock
+{
+public:
+    GuardedBlock (DirectVst3Host& h, int32 numSamples)
+        : host (h), left ((size_t) std::max (numSamples, 0) + 2 * guard, 7.0f), right (left),
+          before (savedPw1()), changed (before < 0.5 ? 0.8 : 0.2)
+    {
+        channels[0] = left.data() + guard;
+        channels[1] = right.data() + guard;
+        outputBus.numChannels = 2;
+        outputBus.channelBuffers32 = channels;
+        changes.add (*host.findParameter ("pw1"), changed, 0);
+        events.noteOn (0, 60, 0.8f);
+
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numOutputs = 1;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &changes;
+        data.inputEvents = &events;
+    }
+
+    tresult process() { return host.process (data); }
+
+    double savedPw1() const { return direct::savedValue (host.getState(), "pw1").value_or (-1.0); }
+    bool nothingWritten() const { return untouched (left) && untouched (right); }
+
+    // A refused block: nothing of it was used.
+    void expectNothingUsed() const
+    {
+        EXPECT_TRUE (nothingWritten()) << "a refused block wrote into the host's buffers";
+        EXPECT_NEAR (savedPw1(), before, 1.0e-6) << "a refused block changed a parameter";
+    }
+
+private:
+    static constexpr size_t guard = 32;
+    static bool untouched (const std::vector<float>& v) { return std::all_of (v.begin(), v.end(), [] (float s) { return s == 7.0f; }); }
+
+    DirectVst3Host& host;
+    std::vector<float> left, right;
+    float* channels[2] {};
+    Vst::AudioBusBuffers outputBus {};
+    Vst3ParameterChanges changes;
+    Vst3EventList events;
+
+public:
+    Vst::ProcessData data {};
+    const double before, changed;
+
+    GuardedBlock (const GuardedBlock&) = delete;
+    GuardedBlock& operator= (const GuardedBlock&) = delete;
+};
+} // namespace
+
 // Zero or fewer samples: nothing is processed and nothing written. A call of zero samples is still
 // the VST3 parameter flush; a negative count is refused whole.
 TEST (HostContract, NonPositiveSampleCountsProcessNothing)
@@ -91,50 +156,22 @@ TEST (HostContract, NonPositiveSampleCountsProcessNothing)
     const auto pw1 = host.findParameter ("pw1");
     ASSERT_TRUE (pw1.has_value());
 
-    // pw1 runs from 0 to 1: its saved value is its normalised value.
-    auto value = 0.2;
     for (const int32 count : { 0, -1, -4, -512, std::numeric_limits<int32>::min() })
     {
         SCOPED_TRACE ("count " + std::to_string (count));
-        const auto before = direct::savedValue (host.getState(), "pw1").value_or (-1.0);
-        value = value < 0.5 ? 0.8 : 0.2;
-        Vst3ParameterChanges changes;
-        changes.add (*pw1, value, 0);
-        Vst3EventList events;
-        events.noteOn (0, 60, 0.8f);
-
-        // Guards around the host's buffers show any write to them.
-        std::array<float, 64> left, right;
-        left.fill (7.0f);
-        right.fill (7.0f);
-        float* channels[] = { left.data(), right.data() };
-        Vst::AudioBusBuffers outputBus {};
-        outputBus.numChannels = 2;
-        outputBus.channelBuffers32 = channels;
-
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = count;
-        data.numOutputs = 1;
-        data.outputs = &outputBus;
-        data.inputParameterChanges = &changes;
-        data.inputEvents = &events;
-
-        const auto result = host.process (data);
-
-        EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float s) { return s == 7.0f; }));
-        EXPECT_TRUE (std::all_of (right.begin(), right.end(), [] (float s) { return s == 7.0f; }));
+        GuardedBlock block (host, count);
+        const auto result = block.process();
 
         if (count == 0)
         {
             EXPECT_EQ (result, kResultOk);
-            EXPECT_NEAR (direct::savedValue (host.getState(), "pw1").value_or (-1.0), value, 1.0e-6) << "the flush lost the change";
+            EXPECT_TRUE (block.nothingWritten());
+            EXPECT_NEAR (block.savedPw1(), block.changed, 1.0e-6) << "the flush lost the change";
         }
         else
         {
             EXPECT_NE (result, kResultOk);
-            EXPECT_NEAR (direct::savedValue (host.getState(), "pw1").value_or (-1.0), before, 1.0e-6) << "a refused call changed a parameter";
+            block.expectNothingUsed();
         }
     }
 
@@ -172,3 +209,101 @@ TEST (HostContract, OversizedSystemExclusiveSizesAreDropped)
 
     ASSERT_NO_FATAL_FAILURE (direct::expectSinging (host));
 }
+
+namespace
+{
+// A host call that the VST3 contract does not allow, or that asks for more than the plug-in should
+// take, made once the instance is set up at 48 kHz: a set-up at another rate or for blocks of up
+// to 2^30 samples (then the instance is activated), or one block of 512 samples whose buses
+// cannot be read as counted.
+struct OddCall
+{
+    const char* name;
+    std::function<tresult (DirectVst3Host&)> make;
+    bool taken;      // a rate within the plug-in's range; everything else is refused
+    double singsAt;  // the rate the instance then sings at
+};
+
+tresult setUpAt (DirectVst3Host& host, double rate, int32 maxBlock = 512)
+{
+    host.setProcessing (false);
+    host.setActive (false);
+    const auto result = host.setupProcessing (rate, maxBlock);
+    host.setActive (true);
+    host.setProcessing (true);
+    return result;
+}
+
+// One block of 512 samples with the buses `spoil` leaves. Refused, it uses nothing of itself.
+tresult blockWith (DirectVst3Host& host, const std::function<void (Vst::ProcessData&)>& spoil)
+{
+    GuardedBlock block (host, 512);
+    spoil (block.data);
+    const auto result = block.process();
+
+    if (result != kResultOk)
+        block.expectNothingUsed();
+
+    return result;
+}
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
+constexpr double lowest = BRENVALE_MIN_SAMPLE_RATE, highest = BRENVALE_MAX_SAMPLE_RATE;
+
+const OddCall oddCalls[] = {
+    { "RateNaN", [] (auto& h) { return setUpAt (h, nan); }, false, direct::sampleRate },
+    { "RatePlusInfinity", [] (auto& h) { return setUpAt (h, infinity); }, false, direct::sampleRate },
+    { "RateMinusInfinity", [] (auto& h) { return setUpAt (h, -infinity); }, false, direct::sampleRate },
+    { "RateMinus48000", [] (auto& h) { return setUpAt (h, -48000.0); }, false, direct::sampleRate },
+    { "RateZero", [] (auto& h) { return setUpAt (h, 0.0); }, false, direct::sampleRate },
+    { "Rate1em300", [] (auto& h) { return setUpAt (h, 1.0e-300); }, false, direct::sampleRate },
+    { "RateOne", [] (auto& h) { return setUpAt (h, 1.0); }, false, direct::sampleRate },
+    { "RateJustBelowTheRange", [] (auto& h) { return setUpAt (h, std::nextafter (lowest, 0.0)); }, false, direct::sampleRate },
+    { "RateJustAboveTheRange", [] (auto& h) { return setUpAt (h, std::nextafter (highest, infinity)); }, false, direct::sampleRate },
+    { "RateOneGigahertz", [] (auto& h) { return setUpAt (h, 1.0e9); }, false, direct::sampleRate },
+    { "RateLowestSupported", [] (auto& h) { return setUpAt (h, lowest); }, true, lowest },
+    { "RateHighestSupported", [] (auto& h) { return setUpAt (h, highest); }, true, highest },
+    { "BlocksOfUpTo2to30Samples", [] (auto& h)
+      {
+          const auto result = setUpAt (h, direct::sampleRate, 1 << 30);
+          EXPECT_EQ (h.process (100000), kResultOk);
+          EXPECT_TRUE (direct::finiteAndClipped (h.output (0)) && direct::finiteAndClipped (h.output (1)));
+          return result;
+      }, true, direct::sampleRate },
+    { "BlockWithABusOfMinusOneChannels", [] (auto& h) { return blockWith (h, [] (auto& d) { d.outputs->numChannels = -1; }); }, false, direct::sampleRate },
+    { "BlockWithMinusOneOutputBuses", [] (auto& h) { return blockWith (h, [] (auto& d) { d.numOutputs = -1; }); }, false, direct::sampleRate },
+    { "BlockWithAnInputBusAndNoInputs", [] (auto& h) { return blockWith (h, [] (auto& d) { d.numInputs = 1; }); }, false, direct::sampleRate },
+    { "BlockWithAnOutputBusAndNoOutputs", [] (auto& h) { return blockWith (h, [] (auto& d) { d.outputs = nullptr; }); }, false, direct::sampleRate },
+};
+
+class OddHostCall : public ::testing::TestWithParam<OddCall> {};
+} // namespace
+
+// Refused (the set-up the instance had stays) or, for a rate within the range, taken; either
+// way no crash, no hang, no allocation beyond the bound, and the instance sings afterwards.
+TEST_P (OddHostCall, IsRefusedOrSurvivedAndTheInstanceSings)
+{
+    const auto& call = GetParam();
+    DirectVst3Host host;
+    ASSERT_NO_FATAL_FAILURE (direct::start (host));
+    for (int i = 0; i < 4; ++i)
+        host.process (512); // past the instance's first (silenced) blocks
+
+    const address_space::Growth growth;
+    {
+        const Watchdog watchdog (call.name, std::chrono::seconds (120));
+        const auto result = call.make (host);
+
+        if (call.taken)
+            EXPECT_EQ (result, kResultOk);
+        else
+            EXPECT_EQ (result, kInvalidArgument);
+
+        ASSERT_NO_FATAL_FAILURE (direct::expectSinging (host, 512, call.singsAt));
+    }
+    EXPECT_LT (growth.kiB(), address_space::boundKiB) << "KiB of address space taken";
+}
+
+INSTANTIATE_TEST_SUITE_P (HostContract, OddHostCall, ::testing::ValuesIn (oddCalls),
+                          [] (const auto& c) { return std::string (c.param.name); });

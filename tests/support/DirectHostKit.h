@@ -49,10 +49,11 @@ inline double rms (const std::vector<float>& samples, size_t from = 0, size_t to
     return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
 }
 
-// A note sung for 0.3 s in blocks of `block` samples: finite, clipped and heard.
-inline void expectSinging (DirectVst3Host& host, Steinberg::int32 block = 512)
+// A note sung for 0.3 s (at the rate the instance was set up for) in blocks of `block` samples:
+// finite, clipped and heard.
+inline void expectSinging (DirectVst3Host& host, Steinberg::int32 block = 512, double rate = sampleRate)
 {
-    const auto total = (int) (0.3 * sampleRate);
+    const auto total = (int) (0.3 * rate);
     double sumOfSquares = 0.0;
 
     for (int done = 0; done < total; done += block)
