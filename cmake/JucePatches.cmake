@@ -21,8 +21,42 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_brenvale_juce_
 set(_brenvale_juce_root "${CMAKE_BINARY_DIR}/juce")
 set(BRENVALE_JUCE_MODULES "${_brenvale_juce_root}/modules")
 
-# The mirror is made again whenever a patch or the source folder changes.
-set(_brenvale_stamp_text "${BRENVALE_JUCE_MODULES_SOURCE}\n")
+# The files each patch touches, relative to the modules folder.
+set(_brenvale_patched_files "")
+foreach(_patch IN LISTS _brenvale_juce_patches)
+  file(STRINGS "${_patch}" _targets REGEX "^\\+\\+\\+ ")
+  set(_brenvale_targets_of_${_patch} "")
+  foreach(_target IN LISTS _targets)
+    string(REGEX REPLACE "^\\+\\+\\+ [^/]*/([^\t ]*).*$" "\\1" _relative "${_target}")
+    list(APPEND _brenvale_targets_of_${_patch} "${_relative}")
+    list(APPEND _brenvale_patched_files "${_relative}")
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES _brenvale_patched_files)
+
+# The mirror is made again whenever a patch, the source folder, Debian's package version or one
+# of the files the patches touch changes: the patched copies do not follow an update of the
+# package as the mirror's links do, so an update patches again (or fails, naming the patch that
+# no longer applies). A changed source file or a reinstalled package makes the next build
+# configure again.
+execute_process(COMMAND dpkg-query -W "-f=\${Version}" juce-modules-source
+                RESULT_VARIABLE _result OUTPUT_VARIABLE _brenvale_juce_version ERROR_QUIET)
+if(NOT _result EQUAL 0)
+  set(_brenvale_juce_version "not installed by dpkg")
+endif()
+set(_brenvale_stamp_text "${BRENVALE_JUCE_MODULES_SOURCE}\njuce-modules-source ${_brenvale_juce_version}\n")
+foreach(_relative IN LISTS _brenvale_patched_files)
+  set(_source "${BRENVALE_JUCE_MODULES_SOURCE}/${_relative}")
+  if(NOT EXISTS "${_source}")
+    message(FATAL_ERROR "A JUCE patch touches ${_relative}, which ${BRENVALE_JUCE_MODULES_SOURCE} does not have")
+  endif()
+  file(SHA256 "${_source}" _hash)
+  string(APPEND _brenvale_stamp_text "${_source} ${_hash}\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_source}")
+endforeach()
+if(EXISTS "/var/lib/dpkg/info/juce-modules-source.list")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "/var/lib/dpkg/info/juce-modules-source.list")
+endif()
 foreach(_patch IN LISTS _brenvale_juce_patches)
   file(SHA256 "${_patch}" _hash)
   string(APPEND _brenvale_stamp_text "${_patch} ${_hash}\n")
@@ -46,9 +80,7 @@ if(NOT _brenvale_old_stamp STREQUAL _brenvale_stamp_text)
 
   foreach(_patch IN LISTS _brenvale_juce_patches)
     # A patched file becomes a real copy first: patch must never write through a link into Debian's tree.
-    file(STRINGS "${_patch}" _targets REGEX "^\\+\\+\\+ ")
-    foreach(_target IN LISTS _targets)
-      string(REGEX REPLACE "^\\+\\+\\+ [^/]*/([^\t ]*).*$" "\\1" _relative "${_target}")
+    foreach(_relative IN LISTS _brenvale_targets_of_${_patch})
       set(_file "${BRENVALE_JUCE_MODULES}/${_relative}")
       if(IS_SYMLINK "${_file}")
         file(REMOVE "${_file}")

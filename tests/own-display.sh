@@ -11,9 +11,20 @@ scratch="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
-for _ in $(seq 1000); do
-  grep -q '^[0-9]' "$scratch/display" 2>/dev/null && break
-  kill -0 "$server" 2>/dev/null || { cat "$scratch/log" >&2; exit 1; }
+# It has 10 s for that. Past them the test is not run: on no display it would fail for reasons
+# that hide this one.
+deadline=$(( ${EPOCHREALTIME/./} + 10000000 ))
+until grep -q '^[0-9]' "$scratch/display" 2>/dev/null; do
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "own-display.sh: Xvfb ended before it had a display for $1:" >&2
+    cat "$scratch/log" >&2
+    exit 1
+  fi
+  if [ "${EPOCHREALTIME/./}" -ge "$deadline" ]; then
+    echo "own-display.sh: Xvfb had no display ready within 10 s; $1 was not run" >&2
+    cat "$scratch/log" >&2
+    exit 1
+  fi
   sleep 0.01
 done
 DISPLAY=":$(head -n1 "$scratch/display")" "$@"
