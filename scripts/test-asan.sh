@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every test (unit, editor, real-time, end-to-end with the plug-in bundle) with
-# AddressSanitizer and UndefinedBehaviorSanitizer in ./build-asan and runs the whole ctest
-# suite. Leaks, memory errors and undefined behaviour fail the run.
+# Builds every test (unit, editor, end-to-end with the plug-in bundle; the real-time tests count
+# allocations, which a sanitizer's allocator does not let them) with AddressSanitizer and
+# UndefinedBehaviorSanitizer in ./build-asan and runs the whole ctest suite. Leaks, memory errors
+# and undefined behaviour fail the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-asan}"
@@ -12,7 +13,7 @@ JOBS="${JOBS:-$(nproc)}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS="-Wl,--no-as-needed -lX11 -lXext -lXcursor -lXinerama -lXrandr -Wl,--as-needed" \
-  -DBRENVALE_SANITIZE="address,undefined,float-cast-overflow" -DBRENVALE_BUILD_BENCH=OFF \
+  -DBRENVALE_SANITIZE="address,undefined,float-cast-overflow" -DBRENVALE_BUILD_BENCH=OFF -DBRENVALE_BUILD_TOOLS=OFF \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 cmake --build "$BUILD_DIR" -j"$JOBS"
 
