@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,9 @@ const OddCall oddCalls[] = {
     { "BlockWithAnInputBusAndNoInputs", [] (auto& h) { return blockWith (h, [] (auto& d) { d.numInputs = 1; }); }, false, direct::sampleRate },
     { "BlockWithAnOutputBusAndNoOutputs", [] (auto& h) { return blockWith (h, [] (auto& d) { d.outputs = nullptr; }); }, false, direct::sampleRate },
 };
+
+// Named in test listings by its name, not by its bytes.
+void PrintTo (const OddCall& call, std::ostream* out) { *out << call.name; }
 
 class OddHostCall : public ::testing::TestWithParam<OddCall> {};
 } // namespace
