@@ -158,7 +158,7 @@ void MidiCCLearnAttachment::handleMenuResult (int itemId)
             break;
         }
         case editItem:      promptForManualCC(); break;
-        case forgetItem:    manager->forgetParameter (parameter); break;
+        case forgetItem:    manager->forgetParameter (parameter); reportUnsavedMappings(); break;
         case forgetAllItem: confirmForgetAll(); break;
         default:            break;
     }
@@ -176,6 +176,8 @@ void MidiCCLearnAttachment::timerCallback()
         auto* refused = parameter;
         if (manager->refusedLearnTarget.compare_exchange_strong (refused, nullptr))
             reportFullController (manager->refusedLearnController.load());
+        else if (manager->findController (parameter) >= 0)
+            reportUnsavedMappings();
 
         return;
     }
@@ -253,6 +255,7 @@ void MidiCCLearnAttachment::applyManualCC (int result)
 
     // A reversed range is stored as it is: it sweeps the control backward.
     manager->setBindingRange (parameter, lo, hi);
+    reportUnsavedMappings();
 }
 
 void MidiCCLearnAttachment::reportFullController (int controller)
@@ -288,7 +291,19 @@ void MidiCCLearnAttachment::confirmForgetAll()
 void MidiCCLearnAttachment::forgetAllMappings (int result)
 {
     if (result == 1)
+    {
         manager->forgetAll();
+        reportUnsavedMappings();
+    }
+}
+
+void MidiCCLearnAttachment::reportUnsavedMappings()
+{
+    if (window == nullptr)
+        return;
+
+    if (const auto notice = manager->takeUnsavedMappingsNotice(); notice.isNotEmpty())
+        showMessage ("Mappings cannot be saved", notice);
 }
 
 void MidiCCLearnAttachment::showMessage (const juce::String& title, const juce::String& message)

@@ -131,7 +131,7 @@ private:
     juce::uint64 scanCount = 0;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void addPreset (juce::XmlElement& document, const juce::String& path, bool factory);
+    void addPreset (std::unique_ptr<Preset> preset, bool factory);
     void reselectCurrent();
     void publishIndex (std::optional<size_t> position);
     size_t currentListSize() const noexcept;
