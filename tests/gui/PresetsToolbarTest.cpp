@@ -154,8 +154,8 @@ TEST_F (Toolbar, AHostRestoreShowsTheRestoredStatesName)
         ASSERT_EQ (shownName(), "C");
 
         processor->setStateInformation (r.block.getData(), (int) r.block.getSize());
-        EXPECT_EQ (shownName(), r.name);
-        EXPECT_EQ (toolbar->typeDisplay.getText(), r.type) << r.name;
+        EXPECT_EQ (shownName(), juce::String (r.name));
+        EXPECT_EQ (toolbar->typeDisplay.getText(), juce::String (r.type)) << r.name;
         guitest::runMessageLoop (100);
         EXPECT_EQ (manager().getCurrentPreset(), nullptr) << r.name;
         EXPECT_FALSE (manager().selectedIndex.has_value()) << r.name;
