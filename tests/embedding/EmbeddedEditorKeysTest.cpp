@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <utility>
+
 using namespace embedding;
 
 namespace
@@ -83,4 +86,24 @@ TEST_F (EmbeddedEditor, AFieldTakesTypedTextWithThePointerAnywhere)
     EXPECT_TRUE (host.pumpUntil ([&] { return std::abs (synth.parameter ("a4tune") - a4TuneFor (447.0)) < 1.0e-3f; }))
         << "A4 tune is " << synth.parameter ("a4tune");
     EXPECT_FALSE (hostReceived (XK_4)) << "the typed digits reached the host";
+}
+
+// A clicked button keeps no keys: Return after "»" goes to the host (Ardour: back to the start)
+// and does not load the next preset once more.
+TEST_F (EmbeddedEditor, AClickedButtonKeepsNoKeys)
+{
+    auto& synth = editor (0);
+    const auto first = pixels (presetName, synth);
+    ASSERT_TRUE (clickAndSettle (nextButton));
+    ASSERT_TRUE (host.pumpUntil ([&] { return pixels (presetName, synth) != first; })) << "» never loaded another preset";
+    const auto stepped = pixels (presetName, synth);
+
+    for (const auto& [key, name] : { std::pair { XK_Return, "Return" }, std::pair { XK_space, "space" } })
+    {
+        const auto before = host.receivedKeys().size();
+        host.pressKey (key);
+        EXPECT_TRUE (host.pumpUntil ([&] { return hostReceived (key, 0, before); })) << "the button kept " << name;
+    }
+    host.pump (std::chrono::milliseconds (200));
+    EXPECT_EQ (pixels (presetName, synth), stepped) << "a key clicked » again";
 }
