@@ -46,16 +46,6 @@ namespace
         float min = 0.0f, max = 1.0f;
     };
 
-    // A question (with Cancel) or a notice (OK only), laid out again for the new texts.
-    void setTexts (MsgBoxChildComponent& box, const juce::String& title, const juce::String& message, bool withCancel)
-    {
-        box.titleLabel.setText (title, juce::dontSendNotification);
-        box.messageLabel.setText (message, juce::dontSendNotification);
-        box.cancelButton.setVisible (withCancel);
-        box.cancelButton.setEnabled (withCancel);
-        box.resized();
-    }
-
     // The first slot, in controller-then-slot order, that holds p.
     Mapping findMapping (const MidiCCLearnManager& map, const juce::RangedAudioParameter* p)
     {
@@ -212,10 +202,10 @@ void MidiCCLearnAttachment::promptForManualCC()
     }
 
     auto& box = *manualBox;
-    setTexts (box, "Manual CC edit",
-              "Enter a MIDI CC number (0-127) and the normalized min/max range it should map to. "
-              "A reversed range (min > max) sweeps the control backward.",
-              true);
+    box.setTexts ("Manual CC edit",
+                  "Enter a MIDI CC number (0-127) and the normalized min/max range it should map to. "
+                  "A reversed range (min > max) sweeps the control backward.",
+                  true);
 
     box.getTextField ("CC")->setText (mapping.controller < 0 ? juce::String() : juce::String (mapping.controller), false);
     box.getTextField ("Min")->setText (juce::String (mapping.min, 3), false);
@@ -281,8 +271,8 @@ void MidiCCLearnAttachment::confirmForgetAll()
         return;
 
     auto& box = getMessageBox();
-    setTexts (box, "Forget all MIDI CC mappings?",
-              "This removes every learned MIDI CC mapping in this plugin instance, not just this control.", true);
+    box.setTexts ("Forget all MIDI CC mappings?",
+                  "This removes every learned MIDI CC mapping in this plugin instance, not just this control.", true);
 
     box.onResult = [this] (int result) { forgetAllMappings (result); };
     showBox (box);
@@ -312,7 +302,7 @@ void MidiCCLearnAttachment::showMessage (const juce::String& title, const juce::
         return;
 
     auto& box = getMessageBox();
-    setTexts (box, title, message, false);
+    box.setTexts (title, message, false);
 
     box.onResult = nullptr;
     showBox (box);
@@ -332,19 +322,10 @@ MsgBoxChildComponent& MidiCCLearnAttachment::getMessageBox()
 
 void MidiCCLearnAttachment::showBox (MsgBoxChildComponent& box)
 {
-    auto* w = window.get();
-    if (w == nullptr)
-        return;
-
-    w->addChildComponent (box);
-    box.setSize (boxWidth, boxHeight);
-    box.setCentrePosition (w->getLocalBounds().getCentre());
     // In front of the preset browser too, which stays on top of the window while it is open
     // and leaves the mid-EQ knobs below it reachable.
-    box.setAlwaysOnTop (true);
-    box.setVisible (true);
-    box.toFront (true);
-    box.grabKeyboardFocus();
+    if (auto* w = window.get())
+        box.showCentredIn (*w, boxWidth, boxHeight);
 }
 
 } // namespace quillmoor

@@ -525,6 +525,7 @@ void PresetManager::adoptRestoredState (const juce::ValueTree& restored)
     snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, copy, info, false, false });
     currentName = info.name;
     modified = false;
+    onStateRestored (info);
 }
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)

@@ -94,6 +94,9 @@ public:
 
     // Members in declaration order ------------------------------------------------
     std::function<void (const Preset*)> onPresetChange = [] (const Preset*) {};
+    // Called at the end of adoptRestoredState with the restored state's texts (its name is
+    // "[init]" when it has none): the toolbar shows them. Same thread as the restore.
+    std::function<void (const PresetInfo&)> onStateRestored = [] (const PresetInfo&) {};
     std::atomic<uint64_t> loadCounter { 0 };
 
 private:

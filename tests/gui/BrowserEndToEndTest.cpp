@@ -24,7 +24,7 @@ protected:
         manager().reloadPresets();
 
         panel = std::make_unique<PresetsPanel> (manager(), processor->pluginState);
-        panel->revealInFileManager = [] (const juce::File&) {};
+        panel->revealInFileManager = [] (const juce::File&) { return true; };
         showInWindow (*panel, { 0, 0, 648, 300 }, 648, 334);
         panel->toggleVisibility();
         guitest::finishFades();
