@@ -124,7 +124,7 @@ TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
         EXPECT_TRUE (manager().updateCurrentPreset ({ "Saved", "Pad", "Me", "updated" }).existsAsFile());
 
         PresetsPanel panel (manager(), processor->pluginState);
-        panel.revealInFileManager = [] (const juce::File&) {};
+        panel.revealInFileManager = [] (const juce::File&) { return true; };
         showInWindow (panel, { 0, 0, 648, 300 });
         panel.toggleVisibility();
         guitest::finishFades();
