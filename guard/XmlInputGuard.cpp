@@ -12,6 +12,10 @@ using Verdict = XmlInputGuard::Verdict;
 
 const char* endOfText (const char* text, size_t numBytes) noexcept
 {
+    // An empty file leaves the block without data: memchr must never see a null pointer.
+    if (text == nullptr || numBytes == 0)
+        return text;
+
     auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes));
     return zero != nullptr ? zero : text + numBytes;
 }
