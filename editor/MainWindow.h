@@ -168,6 +168,7 @@ private:
     void addLearnAttachments();
     void setUpMakerBar();
     void releaseLookAndFeels();
+    static void letKeysPassClickedButtons (juce::Component& root);
 
     // The timer's steps (MainWindowPainting.cpp).
     void updateHelpBox();

@@ -1,5 +1,6 @@
 // The control tables of the main window and the knob factory that walks them.
 #include "editor/MainWindow.h"
+#include "engine/ParameterText.h"
 #include "engine/PlainSynthAudioProcessor.h"
 
 #include <algorithm>
@@ -331,7 +332,15 @@ quillmoor::SliderKnob* MainWindow::createKnob (int row, int x, int y, int width,
         label->setFont (font12);
 
     if (parameterState.getParameter (def.id) != nullptr)
+    {
         sliderAttachments[index] = std::make_unique<SliderAttachment> (parameterState, def.id, knob);
+        // A typed text that is no number leaves the value as it was; the parameter's own reading
+        // would take it as 0.
+        knob.valueFromTextFunction = [&knob, fromText = knob.valueFromTextFunction] (const juce::String& text)
+        {
+            return ParameterText::holdsNumber (text) && fromText != nullptr ? fromText (text) : knob.getValue();
+        };
+    }
 
     return &knob;
 }

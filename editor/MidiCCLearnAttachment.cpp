@@ -46,16 +46,6 @@ namespace
         float min = 0.0f, max = 1.0f;
     };
 
-    // A question (with Cancel) or a notice (OK only), laid out again for the new texts.
-    void setTexts (MsgBoxChildComponent& box, const juce::String& title, const juce::String& message, bool withCancel)
-    {
-        box.titleLabel.setText (title, juce::dontSendNotification);
-        box.messageLabel.setText (message, juce::dontSendNotification);
-        box.cancelButton.setVisible (withCancel);
-        box.cancelButton.setEnabled (withCancel);
-        box.resized();
-    }
-
     // The first slot, in controller-then-slot order, that holds p.
     Mapping findMapping (const MidiCCLearnManager& map, const juce::RangedAudioParameter* p)
     {
@@ -158,7 +148,7 @@ void MidiCCLearnAttachment::handleMenuResult (int itemId)
             break;
         }
         case editItem:      promptForManualCC(); break;
-        case forgetItem:    manager->forgetParameter (parameter); break;
+        case forgetItem:    manager->forgetParameter (parameter); reportUnsavedMappings(); break;
         case forgetAllItem: confirmForgetAll(); break;
         default:            break;
     }
@@ -176,6 +166,8 @@ void MidiCCLearnAttachment::timerCallback()
         auto* refused = parameter;
         if (manager->refusedLearnTarget.compare_exchange_strong (refused, nullptr))
             reportFullController (manager->refusedLearnController.load());
+        else if (manager->findController (parameter) >= 0)
+            reportUnsavedMappings();
 
         return;
     }
@@ -210,10 +202,10 @@ void MidiCCLearnAttachment::promptForManualCC()
     }
 
     auto& box = *manualBox;
-    setTexts (box, "Manual CC edit",
-              "Enter a MIDI CC number (0-127) and the normalized min/max range it should map to. "
-              "A reversed range (min > max) sweeps the control backward.",
-              true);
+    box.setTexts ("Manual CC edit",
+                  "Enter a MIDI CC number (0-127) and the normalized min/max range it should map to. "
+                  "A reversed range (min > max) sweeps the control backward.",
+                  true);
 
     box.getTextField ("CC")->setText (mapping.controller < 0 ? juce::String() : juce::String (mapping.controller), false);
     box.getTextField ("Min")->setText (juce::String (mapping.min, 3), false);
@@ -253,6 +245,7 @@ void MidiCCLearnAttachment::applyManualCC (int result)
 
     // A reversed range is stored as it is: it sweeps the control backward.
     manager->setBindingRange (parameter, lo, hi);
+    reportUnsavedMappings();
 }
 
 void MidiCCLearnAttachment::reportFullController (int controller)
@@ -278,8 +271,8 @@ void MidiCCLearnAttachment::confirmForgetAll()
         return;
 
     auto& box = getMessageBox();
-    setTexts (box, "Forget all MIDI CC mappings?",
-              "This removes every learned MIDI CC mapping in this plugin instance, not just this control.", true);
+    box.setTexts ("Forget all MIDI CC mappings?",
+                  "This removes every learned MIDI CC mapping in this plugin instance, not just this control.", true);
 
     box.onResult = [this] (int result) { forgetAllMappings (result); };
     showBox (box);
@@ -288,7 +281,19 @@ void MidiCCLearnAttachment::confirmForgetAll()
 void MidiCCLearnAttachment::forgetAllMappings (int result)
 {
     if (result == 1)
+    {
         manager->forgetAll();
+        reportUnsavedMappings();
+    }
+}
+
+void MidiCCLearnAttachment::reportUnsavedMappings()
+{
+    if (window == nullptr)
+        return;
+
+    if (const auto notice = manager->takeUnsavedMappingsNotice(); notice.isNotEmpty())
+        showMessage ("Mappings cannot be saved", notice);
 }
 
 void MidiCCLearnAttachment::showMessage (const juce::String& title, const juce::String& message)
@@ -297,7 +302,7 @@ void MidiCCLearnAttachment::showMessage (const juce::String& title, const juce::
         return;
 
     auto& box = getMessageBox();
-    setTexts (box, title, message, false);
+    box.setTexts (title, message, false);
 
     box.onResult = nullptr;
     showBox (box);
@@ -317,19 +322,10 @@ MsgBoxChildComponent& MidiCCLearnAttachment::getMessageBox()
 
 void MidiCCLearnAttachment::showBox (MsgBoxChildComponent& box)
 {
-    auto* w = window.get();
-    if (w == nullptr)
-        return;
-
-    w->addChildComponent (box);
-    box.setSize (boxWidth, boxHeight);
-    box.setCentrePosition (w->getLocalBounds().getCentre());
     // In front of the preset browser too, which stays on top of the window while it is open
     // and leaves the mid-EQ knobs below it reachable.
-    box.setAlwaysOnTop (true);
-    box.setVisible (true);
-    box.toFront (true);
-    box.grabKeyboardFocus();
+    if (auto* w = window.get())
+        box.showCentredIn (*w, boxWidth, boxHeight);
 }
 
 } // namespace quillmoor

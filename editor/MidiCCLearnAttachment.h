@@ -65,6 +65,8 @@ public:
 private:
     void showBox (MsgBoxChildComponent&);
     void reportFullController (int controller);
+    // After a change of the mappings: says once when they cannot be saved.
+    void reportUnsavedMappings();
 
     MidiCCLearnManager* manager;
     juce::WeakReference<juce::Component> knob;

@@ -3,6 +3,7 @@
 #include "guard/XmlInputGuard.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quillmoor
 {
@@ -195,13 +196,13 @@ void MidiCCLearnManager::forgetAll() noexcept
 
 void MidiCCLearnManager::loadFromFile()
 {
-    if (parameterState == nullptr || ! mapFile.existsAsFile())
+    if (parameterState == nullptr || ! mapFile.exists())
         return;
 
-    // A pipe, a device or a socket under the map's name is never opened, and never replaced.
+    // A folder, a pipe, a device or a socket under the map's name is never opened, and never replaced.
     if (! RegularFile::isRegular (mapFile))
     {
-        keepUnreadableFile = true;
+        unreadableFileProblem = "is not a regular file";
         return;
     }
 
@@ -215,7 +216,7 @@ void MidiCCLearnManager::loadFromFile()
     // name, a damaged disk) is not loaded and never written over: it stays the user's.
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("MIDICCMap"))
     {
-        keepUnreadableFile = true;
+        unreadableFileProblem = "is not a map this plug-in can read";
         return;
     }
 
@@ -242,7 +243,7 @@ void MidiCCLearnManager::loadFromFile()
 
 void MidiCCLearnManager::saveToFile() const
 {
-    if (keepUnreadableFile || mapFile == juce::File())
+    if (unreadableFileProblem.isNotEmpty() || mapFile == juce::File())
         return;
 
     juce::XmlElement root ("MIDICCMap");
@@ -264,6 +265,15 @@ void MidiCCLearnManager::saveToFile() const
 
     // A failed write (for instance a missing folder) is not reported; the next change tries again.
     root.writeTo (mapFile);
+}
+
+juce::String MidiCCLearnManager::takeUnsavedMappingsNotice()
+{
+    if (unreadableFileProblem.isEmpty() || std::exchange (unsavedNoticeGiven, true))
+        return {};
+
+    return "The file " + mapFile.getFileName() + " " + unreadableFileProblem
+         + ", so it is left alone: new mappings last only until the plug-in closes.";
 }
 
 void MidiCCLearnManager::timerCallback()

@@ -40,6 +40,11 @@ public:
 
     void loadFromFile();
     void saveToFile() const;
+
+    // Message thread. Why changed mappings cannot be saved, once per instance: a text for the
+    // user the first time it is asked while the map file is kept as an unreadable file; empty
+    // after that, and whenever the mappings can be saved.
+    juce::String takeUnsavedMappingsNotice();
     void timerCallback() override;
 
     using juce::Timer::isTimerRunning;
@@ -59,8 +64,10 @@ public:
 private:
     void freeSlotsHolding (juce::RangedAudioParameter* p, int keepController, int keepSlot) noexcept;
 
-    // Set when the map file exists but could not be read as a map: the user's file is never overwritten then.
-    bool keepUnreadableFile = false;
+    // Set when the map file exists but could not be read as a map: the user's file is never
+    // overwritten then. Says what is wrong with it.
+    juce::String unreadableFileProblem;
+    bool unsavedNoticeGiven = false;
 
     JUCE_DECLARE_NON_COPYABLE (MidiCCLearnManager)
 };

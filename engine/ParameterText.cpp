@@ -110,8 +110,22 @@ juce::String eqFrequencyToText (float v, int)
 
 juce::String a4TuneToText (float v, int) { return fixed (440.0 * std::pow (semitoneRatio, (double) v), 2) + " Hz"; }
 
+bool holdsNumber (const juce::String& text)
+{
+    auto rest = text.trimStart();
+    if (rest.startsWithChar ('+') || rest.startsWithChar ('-'))
+        rest = rest.substring (1);
+    if (rest.startsWithChar ('.'))
+        rest = rest.substring (1);
+    return juce::CharacterFunctions::isDigit (rest[0]);
+}
+
 float a4TuneFromText (const juce::String& text, float fallback)
 {
+    // A text that is no number (a stray blank, a word) names no tuning.
+    if (! holdsNumber (text))
+        return fallback;
+
     const auto x = (float) text.getDoubleValue();
 
     // A negative frequency has no tuning: keep what the parameter had.
@@ -121,7 +135,7 @@ float a4TuneFromText (const juce::String& text, float fallback)
     const float value = -12.0f * std::log2 (440.0f / x);
     if (std::isnan (value))
         return fallback;
-    return juce::jlimit (-1.0f, 1.0f, value); // 0 or no number gives -inf: the lowest tuning
+    return juce::jlimit (-1.0f, 1.0f, value); // 0 Hz gives -inf: the lowest tuning
 }
 
 ToText ruleForRow (int row) noexcept

@@ -28,8 +28,11 @@ namespace ParameterText
     juce::String a4TuneToText (float v, int maxLength);
 
     // Text to value for "A4 tune": the leading number is a frequency in Hz.
-    // Returns fallback when the text cannot give a legal tuning (negative frequency).
+    // Returns fallback when the text cannot give a legal tuning (no number, a negative frequency).
     float a4TuneFromText (const juce::String& text, float fallback);
+
+    // Whether a typed text starts with a number (after blanks and a sign), as a value box reads it.
+    bool holdsNumber (const juce::String& text);
 
     using ToText = juce::String (*) (float, int);
 

@@ -12,6 +12,10 @@ using Verdict = XmlInputGuard::Verdict;
 
 const char* endOfText (const char* text, size_t numBytes) noexcept
 {
+    // An empty file leaves the block without data: memchr must never see a null pointer.
+    if (text == nullptr || numBytes == 0)
+        return text;
+
     auto* zero = static_cast<const char*> (std::memchr (text, 0, numBytes));
     return zero != nullptr ? zero : text + numBytes;
 }
@@ -86,9 +90,12 @@ int digitValue (char c, bool hex) noexcept
 class StructureScan
 {
 public:
-    StructureScan (const char* begin, const char* end) noexcept : p (begin), e (end) {}
+    StructureScan (const char* begin, const char* end, XmlInputGuard::OutlineVisitor* outlineVisitor) noexcept
+        : p (begin), e (end), visitor (outlineVisitor)
+    {
+    }
 
-    Verdict run() noexcept
+    Verdict run()
     {
         for (;;)
         {
@@ -119,7 +126,11 @@ public:
                 return Verdict::tooDeep;
 
             ++p;
+            const auto* name = p;
             skipName();
+
+            if (reportsOutline())
+                visitor->startElement (depth - 1, { name, (size_t) (p - name) });
 
             const auto tag = readRestOfTag();
 
@@ -145,7 +156,11 @@ private:
 
     const char* p;
     const char* const e;
+    XmlInputGuard::OutlineVisitor* const visitor;
     int depth = 0;
+
+    // The document element and the elements directly inside it.
+    bool reportsOutline() const noexcept { return visitor != nullptr && depth <= 2; }
 
     char peek (size_t offset) const noexcept { return (size_t) (e - p) > offset ? p[offset] : 0; }
 
@@ -183,7 +198,7 @@ private:
     }
 
     // After the tag name: attributes, then '>' or "/>".
-    Tag readRestOfTag() noexcept
+    Tag readRestOfTag()
     {
         for (;;)
         {
@@ -204,7 +219,9 @@ private:
             if (p == e || ! isNameChar (*p))
                 return Tag::bad;
 
+            const auto* name = p;
             skipName();
+            const std::string_view attributeName (name, (size_t) (p - name));
             skipSpace();
 
             if (! startsWith ("="))
@@ -217,6 +234,7 @@ private:
                 return Tag::bad;
 
             const char quote = *p++;
+            const auto* value = p;
 
             for (;;)
             {
@@ -225,6 +243,8 @@ private:
 
                 if (*p == quote)
                 {
+                    if (reportsOutline())
+                        visitor->attribute (depth - 1, attributeName, { value, (size_t) (p - value) });
                     ++p;
                     break;
                 }
@@ -379,12 +399,12 @@ bool utf16ToUtf8 (const unsigned char* data, size_t numBytes, bool bigEndian, ju
     return true;
 }
 
-Verdict checkText (const char* begin, const char* end) noexcept
+Verdict checkText (const char* begin, const char* end, XmlInputGuard::OutlineVisitor* visitor = nullptr)
 {
     if (! isValidUtf8 (begin, end))
         return Verdict::badEncoding;
 
-    return StructureScan (begin, end).run();
+    return StructureScan (begin, end, visitor).run();
 }
 } // namespace
 
@@ -442,6 +462,53 @@ XmlInputGuard::Verdict XmlInputGuard::checkFile (const juce::File& file, size_t 
 
     // The size was capped as stored; UTF-16 may grow a little on the way to UTF-8.
     return check (static_cast<const char*> (utf8.getData()), utf8.getSize(), std::numeric_limits<size_t>::max());
+}
+
+XmlInputGuard::Verdict XmlInputGuard::checkFile (const juce::File& file, size_t maxBytes, OutlineVisitor& visitor)
+{
+    juce::MemoryBlock utf8;
+    const auto read = readFile (file, maxBytes, utf8);
+
+    if (read != Verdict::accepted)
+        return read;
+
+    const auto* text = static_cast<const char*> (utf8.getData());
+    return checkText (text, endOfText (text, utf8.getSize()), &visitor);
+}
+
+juce::String XmlInputGuard::expandReferences (std::string_view value)
+{
+    // Only what the check lets through: the five predefined entities and numeric references.
+    juce::String result;
+    result.preallocateBytes (value.size());
+    size_t done = 0;
+
+    for (auto amp = value.find ('&'); amp != std::string_view::npos; amp = value.find ('&', done))
+    {
+        result += juce::String::fromUTF8 (value.data() + done, (int) (amp - done));
+        const auto semicolon = value.find (';', amp);
+        if (semicolon == std::string_view::npos)
+            return result + juce::String::fromUTF8 (value.data() + amp, (int) (value.size() - amp));
+
+        const auto name = value.substr (amp + 1, semicolon - amp - 1);
+        done = semicolon + 1;
+
+        if (name == "amp")       result += '&';
+        else if (name == "quot") result += '"';
+        else if (name == "apos") result += '\'';
+        else if (name == "lt")   result += '<';
+        else if (name == "gt")   result += '>';
+        else if (name.size() > 1 && name[0] == '#')
+        {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            juce::uint32 code = 0;
+            for (auto c : name.substr (hex ? 2 : 1))
+                code = code * (hex ? 16u : 10u) + (juce::uint32) digitValue (c, hex);
+            result += juce::String::charToString ((juce::juce_wchar) code);
+        }
+    }
+
+    return result + juce::String::fromUTF8 (value.data() + done, (int) (value.size() - done));
 }
 
 std::unique_ptr<juce::XmlElement> XmlInputGuard::parse (const juce::File& file, size_t maxBytes)

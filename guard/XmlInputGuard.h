@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 namespace quillmoor
 {
@@ -50,6 +51,25 @@ public:
     // a device, a socket), is not read at all.
     static std::unique_ptr<juce::XmlElement> parse (const juce::File& file, size_t maxBytes);
     static Verdict checkFile (const juce::File& file, size_t maxBytes);
+
+    // What the reader will make of the document element and of the elements directly inside
+    // it, told while the text is checked, so that a caller can learn what a document holds
+    // without building it. What was told counts only when the check accepts the text.
+    class OutlineVisitor
+    {
+    public:
+        virtual ~OutlineVisitor() = default;
+        // depth 0: the document element; depth 1: an element directly inside it. The views
+        // point into the text and last for the call only; a value is given as written
+        // (`expandReferences` turns it into what the reader makes of it).
+        virtual void startElement (int depth, std::string_view tag) = 0;
+        virtual void attribute (int depth, std::string_view name, std::string_view value) = 0;
+    };
+
+    static Verdict checkFile (const juce::File& file, size_t maxBytes, OutlineVisitor& visitor);
+
+    // An attribute value of checked text as the reader reads it.
+    static juce::String expandReferences (std::string_view value);
 
 private:
     static Verdict readFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& utf8);

@@ -1,4 +1,5 @@
 #include "presets/PresetManager.h"
+#include "presets/PresetHeader.h"
 #include "presets/RestorableState.h"
 #include "guard/XmlInputGuard.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -21,11 +23,6 @@ const juce::Identifier nameProperty ("NAME"), typeProperty ("TYPE"), authorPrope
 const juce::Identifier indexProperty ("index");
 const juce::String initName ("[init]");
 
-std::unique_ptr<juce::XmlElement> readDocument (const juce::File& file)
-{
-    return XmlInputGuard::parse (file, XmlInputGuard::presetLimit);
-}
-
 std::optional<std::string> resolvedPath (const juce::String& path)
 {
     if (char* resolved = ::realpath (path.toRawUTF8(), nullptr))
@@ -37,62 +34,101 @@ std::optional<std::string> resolvedPath (const juce::String& path)
     return std::nullopt;
 }
 
-// Two paths that reach one file through links are one preset.
-std::string realPathOf (const juce::File& file)
-{
-    return resolvedPath (file.getFullPathName()).value_or (file.getFullPathName().toStdString());
-}
-
 bool isWithin (const std::string& path, const std::string& folder)
 {
     return path == folder || (path.size() > folder.size() && path.compare (0, folder.size(), folder) == 0
                               && (folder.back() == '/' || path[folder.size()] == '/'));
 }
 
-// Every regular "*.xml" file below `folder`. A link is followed only to a place inside the
-// folder, and each folder is entered once: a link to "/" or to "/proc" would otherwise take
-// the scan through the whole file system, or round in circles for ever. Pipes, devices and
-// sockets are passed over.
-juce::Array<juce::File> presetFilesBelow (const juce::File& folder)
+struct FoundFile
 {
-    juce::Array<juce::File> found;
+    juce::File file;
+    std::pair<dev_t, ino_t> identity; // two paths that reach one file through links are one preset
+    bool readOnly = false;            // a file the plug-in may read but never write
+};
+
+bool endsWithXml (const char* name) noexcept
+{
+    const auto length = std::strlen (name);
+    return length >= 4 && std::memcmp (name + length - 4, ".xml", 4) == 0;
+}
+
+// Presets inside a plug-in bundle are its factory library, whichever bundle it is.
+bool isInsideBundle (const char* path) noexcept
+{
+    return std::strstr (path, ".vst3/Contents/") != nullptr;
+}
+
+// Every regular "*.xml" file below `folder`. A folder link is followed only to a place inside
+// the folder, and each folder is entered once: a link to "/" or to "/proc" would otherwise take
+// the scan through the whole file system, or round in circles for ever. A file link is read
+// wherever it leads; what lies outside the folder, or in a plug-in bundle, is marked read only.
+// Pipes, devices and sockets are passed over. The file system is asked about folders, links and
+// "*.xml" files only: a folder that leads to a whole disk holds hundreds of thousands of others.
+std::vector<FoundFile> presetFilesBelow (const juce::File& folder)
+{
+    std::vector<FoundFile> found;
     const auto root = resolvedPath (folder.getFullPathName());
     if (! root.has_value())
         return found;
 
-    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
-    std::set<std::string> entered { *root };
-    std::vector<juce::String> pending { folder.getFullPathName() };
+    struct stat rootInfo {};
+    if (::stat (root->c_str(), &rootInfo) != 0)
+        return found;
+
+    std::set<std::pair<dev_t, ino_t>> entered { { rootInfo.st_dev, rootInfo.st_ino } };
+    std::vector<std::string> pending { folder.getFullPathName().toStdString() };
 
     while (! pending.empty())
     {
-        const auto path = pending.back();
+        auto path = std::move (pending.back());
         pending.pop_back();
+        if (path.empty() || path.back() != '/')
+            path += '/';
 
-        DIR* dir = ::opendir (path.toRawUTF8());
+        DIR* dir = ::opendir (path.c_str());
         if (dir == nullptr)
             continue;
 
         while (const auto* entry = ::readdir (dir))
         {
-            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
-            if (name == "." || name == "..")
+            const char* name = entry->d_name;
+            if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
                 continue;
 
-            const auto child = juce::File::addTrailingSeparator (path) + name;
+            const auto type = entry->d_type;
+            const bool maybeFolder = type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+            if (! maybeFolder && ! (type == DT_REG && endsWithXml (name)))
+                continue;
+
+            const auto child = path + name;
             struct stat info {};
-            if (::stat (child.toRawUTF8(), &info) != 0)
+            if (::lstat (child.c_str(), &info) != 0)
+                continue;
+
+            const bool isLink = S_ISLNK (info.st_mode);
+            if (isLink && ::stat (child.c_str(), &info) != 0)
                 continue;
 
             if (S_ISDIR (info.st_mode))
             {
-                const auto real = resolvedPath (child);
-                if (real.has_value() && isWithin (*real, *root) && entered.insert (*real).second)
+                // Only a link can lead out: every folder entered lies inside.
+                if (isLink)
+                    if (const auto real = resolvedPath (child); ! real.has_value() || ! isWithin (*real, *root))
+                        continue;
+
+                if (entered.insert ({ info.st_dev, info.st_ino }).second)
                     pending.push_back (child);
             }
-            else if (S_ISREG (info.st_mode) && name.matchesWildcard ("*.xml", ignoreCase))
+            else if (S_ISREG (info.st_mode) && endsWithXml (name))
             {
-                found.add (juce::File (child));
+                bool readOnly = isInsideBundle (child.c_str());
+                if (isLink)
+                {
+                    const auto real = resolvedPath (child);
+                    readOnly = readOnly || ! real.has_value() || ! isWithin (*real, *root) || isInsideBundle (real->c_str());
+                }
+                found.push_back ({ juce::File (juce::String::fromUTF8 (child.c_str())), { info.st_dev, info.st_ino }, readOnly });
             }
         }
 
@@ -187,7 +223,13 @@ void PresetManager::loadAllPresets()
     }
 
     const auto userFolder = getUserPresetFolder();
-    std::set<std::string> seenFiles;
+    std::set<std::pair<dev_t, ino_t>> seenFiles;
+
+    // A user folder that leads to a folder holding the home folder (a link to "/", say) is no
+    // preset folder: whatever it finds there belongs to someone else and is only read.
+    const auto userRoot = resolvedPath (userFolder.getFullPathName());
+    const auto home = resolvedPath (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
+    const bool wholeDisk = userRoot.has_value() && home.has_value() && isWithin (*home, *userRoot);
 
     for (const auto& folder : { userFolder, factoryFolder })
     {
@@ -195,24 +237,29 @@ void PresetManager::loadAllPresets()
             continue;
 
         const bool factory = ! folder.getFullPathName().equalsIgnoreCase (userFolder.getFullPathName());
+        // Natural path order. JUCE's natural file comparator puts folders first, which asks the
+        // file system about both files at every comparison; every entry here is a file.
         auto files = presetFilesBelow (folder);
-        juce::File::NaturalFileComparator comparator { true };
-        files.sort (comparator, true);
+        const bool caseSensitive = juce::File::areFileNamesCaseSensitive();
+        std::stable_sort (files.begin(), files.end(), [caseSensitive] (const FoundFile& a, const FoundFile& b)
+                          { return a.file.getFullPathName().compareNatural (b.file.getFullPathName(), caseSensitive) < 0; });
 
-        for (const auto& file : files)
+        for (const auto& found : files)
         {
-            if (! seenFiles.insert (realPathOf (file)).second)
+            if (! seenFiles.insert (found.identity).second)
                 continue;
 
-            auto document = readDocument (file);
-            if (document == nullptr)
+            // Only the texts now; the document is read when the preset is loaded.
+            auto info = PresetHeader::read (found.file, apvts);
+            if (! info.has_value())
                 continue;
 
-            document->setTagName (apvts.state.getType().toString());
             // Every factory preset stands for a file of its name directly in the user folder.
-            const auto path = factory ? childInFolder (userFolder, file.getFileName()).getFullPathName()
-                                      : file.getFullPathName();
-            addPreset (*document, path, factory);
+            const auto path = factory ? childInFolder (userFolder, found.file.getFileName()).getFullPathName()
+                                      : found.file.getFullPathName();
+            const auto storage = factory ? Preset::Storage::userCopy
+                                         : found.readOnly || wholeDisk ? Preset::Storage::readOnly : Preset::Storage::ownFile;
+            addPreset (std::make_unique<Preset> (found.file, std::move (*info), path, storage, apvts), factory);
         }
     }
 
@@ -234,19 +281,21 @@ void PresetManager::loadAllPresets()
     }
 
     if (snapshot->state.isValid())
+    {
         if (auto document = snapshot->state.createXml())
-            addPreset (*document, {}, false);
+        {
+            repairDocument (*document, apvts);
+            addPreset (std::make_unique<Preset> (*document, readInfoFromDocument (*document), juce::String(), true), false);
+        }
+    }
 
     listedCount = currentListSize();
 }
 
-void PresetManager::addPreset (juce::XmlElement& document, const juce::String& path, bool factory)
+void PresetManager::addPreset (std::unique_ptr<Preset> preset, bool factory)
 {
-    repairDocument (document, apvts);
-    auto info = readInfoFromDocument (document);
-
-    auto& count = nameCounts[info.name];
-    juce::String extendedName;
+    const auto name = preset->info.name;
+    auto& count = nameCounts[name];
 
     if (count == 0)
     {
@@ -259,14 +308,8 @@ void PresetManager::addPreset (juce::XmlElement& document, const juce::String& p
     else
     {
         ++count;
-        extendedName = info.name + " (" + juce::String (count) + ")";
-    }
-
-    auto preset = std::make_unique<Preset> (document, info, path, ! factory);
-    if (extendedName.isNotEmpty())
-    {
-        auto renamed = info;
-        renamed.name = extendedName;
+        auto renamed = preset->info;
+        renamed.name = name + " (" + juce::String (count) + ")";
         preset->setInfo (renamed);
     }
 
@@ -277,7 +320,7 @@ void PresetManager::addPreset (juce::XmlElement& document, const juce::String& p
     presetsByAuthor.emplace (p->info.author, p);
     presetsByType.emplace (p->info.type, p);
 
-    if (path == currentFile)
+    if (p->file == currentFile)
     {
         selectedIndex = presets.size() - 1;
         currentPreset = p;
@@ -446,7 +489,7 @@ void PresetManager::loadPreset (const Preset* preset)
     currentName = preset->info.name;
     // The state takes what a host's restore of it would take: what it is saved as later must
     // restore it.
-    const auto loaded = RestorableState::fromDocument (preset->xml, apvts);
+    const auto loaded = RestorableState::fromDocument (preset->getDocument(), apvts);
     snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { preset, preset->file, loaded.createCopy(),
                                                                   preset->info, false, preset->hasOwnFile() });
 
@@ -482,6 +525,7 @@ void PresetManager::adoptRestoredState (const juce::ValueTree& restored)
     snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, copy, info, false, false });
     currentName = info.name;
     modified = false;
+    onStateRestored (info);
 }
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)

@@ -94,6 +94,9 @@ public:
 
     // Members in declaration order ------------------------------------------------
     std::function<void (const Preset*)> onPresetChange = [] (const Preset*) {};
+    // Called at the end of adoptRestoredState with the restored state's texts (its name is
+    // "[init]" when it has none): the toolbar shows them. Same thread as the restore.
+    std::function<void (const PresetInfo&)> onStateRestored = [] (const PresetInfo&) {};
     std::atomic<uint64_t> loadCounter { 0 };
 
 private:
@@ -131,7 +134,7 @@ private:
     juce::uint64 scanCount = 0;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-    void addPreset (juce::XmlElement& document, const juce::String& path, bool factory);
+    void addPreset (std::unique_ptr<Preset> preset, bool factory);
     void reselectCurrent();
     void publishIndex (std::optional<size_t> position);
     size_t currentListSize() const noexcept;

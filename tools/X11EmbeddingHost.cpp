@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <poll.h>
+#include <utility>
 
 using namespace Steinberg;
 using Clock = std::chrono::steady_clock;
@@ -123,19 +124,21 @@ private:
 };
 
 //==============================================================================
-// The frame of the embedded view: a resize the view asks for is made and confirmed with
-// onSize, as a host's window follows its plug-in; the run loop is one of its interfaces.
+// The frame of an embedded view: a resize the view asks for is made and confirmed with
+// onSize, as a host's window follows its plug-in; the host's one run loop is one of its
+// interfaces.
 class X11EmbeddingHost::Frame : public Vst3Object<IPlugFrame, Vst3Lifetime::hostOwned>
 {
 public:
-    Frame (X11EmbeddingHost& hostToUse, RunLoop& loopToOffer) : host (hostToUse), loop (loopToOffer) {}
+    Frame (X11EmbeddingHost& hostToUse, PluginWindow& windowToResize, RunLoop& loopToOffer)
+        : host (hostToUse), window (windowToResize), loop (loopToOffer) {}
     ~Frame() override = default;
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
-        host.resizeTo (newSize->getWidth(), newSize->getHeight());
+        host.resizeTo (window, newSize->getWidth(), newSize->getHeight());
         view->onSize (newSize);
         return kResultTrue;
     }
@@ -150,7 +153,17 @@ private:
     }
 
     X11EmbeddingHost& host;
+    PluginWindow& window;
     RunLoop& loop;
+};
+
+// One plug-in window: the top-level, GTK's focus window in it, the socket the view lives in.
+struct X11EmbeddingHost::PluginWindow
+{
+    unsigned long topLevel = 0, focusWindow = 0, embed = 0; // X window ids
+    int width = 0, height = 0;
+    IPtr<IPlugView> view;
+    std::unique_ptr<Frame> frame;
 };
 
 //==============================================================================
@@ -172,11 +185,29 @@ X11EmbeddingHost::X11EmbeddingHost()
         poll (nullptr, 0, 20);
 
     XSetErrorHandler (tolerateError);
+    if (display == nullptr)
+        return;
+
+    // The main window takes keys (its shortcuts) like every window of the host, in a focus
+    // window of its own; it lies below the plug-in windows.
+    const auto screen = DefaultScreen (display);
+    const auto black = BlackPixel (display, screen);
+    mainWindow = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, (unsigned) DisplayWidth (display, screen),
+                                      (unsigned) DisplayHeight (display, screen), 0, black, black);
+    XStoreName (display, mainWindow, "X11EmbeddingHost");
+    XSelectInput (display, mainWindow, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XSetWindowAttributes inputOnly {};
+    mainFocusWindow = XCreateWindow (display, mainWindow, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &inputOnly);
+    XSelectInput (display, mainFocusWindow, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    XMapWindow (display, mainFocusWindow);
+    XMapWindow (display, mainWindow);
+    XSync (display, False);
 }
 
 X11EmbeddingHost::~X11EmbeddingHost()
 {
     detach();
+    runLoop.reset();
     if (display != nullptr)
         XCloseDisplay (display);
 }
@@ -197,81 +228,120 @@ bool X11EmbeddingHost::attach (IPlugView& view, std::string& error)
     ViewRect size (0, 0, 640, 480);
     view.getSize (&size);
 
+    auto w = std::make_unique<PluginWindow>();
+    w->width = size.getWidth();
+    w->height = size.getHeight();
+
     const auto root = DefaultRootWindow (display);
     const auto black = BlackPixel (display, DefaultScreen (display));
-    topLevel = XCreateSimpleWindow (display, root, 0, 0, (unsigned) size.getWidth(), (unsigned) size.getHeight(), 0, black, black);
-    XStoreName (display, topLevel, "X11EmbeddingHost");
-    XSelectInput (display, topLevel, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+    w->topLevel = XCreateSimpleWindow (display, root, 0, 0, (unsigned) w->width, (unsigned) w->height, 0, black, black);
+    XStoreName (display, w->topLevel, "X11EmbeddingHost plug-in");
+    XSelectInput (display, w->topLevel, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
 
     // GTK's focus window: an input-only child outside the visible area that holds the keyboard
     // focus, so that keys come to the host wherever the pointer is.
     XSetWindowAttributes inputOnly {};
-    focusWindow = XCreateWindow (display, topLevel, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &inputOnly);
-    XSelectInput (display, focusWindow, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+    w->focusWindow = XCreateWindow (display, w->topLevel, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &inputOnly);
+    XSelectInput (display, w->focusWindow, KeyPressMask | KeyReleaseMask | FocusChangeMask);
 
     // The socket the view lives in (GtkSocket's window); it asks for no key events.
-    embed = XCreateSimpleWindow (display, topLevel, 0, 0, (unsigned) size.getWidth(), (unsigned) size.getHeight(), 0, black, black);
-    XSelectInput (display, embed, StructureNotifyMask | SubstructureNotifyMask);
+    w->embed = XCreateSimpleWindow (display, w->topLevel, 0, 0, (unsigned) w->width, (unsigned) w->height, 0, black, black);
+    XSelectInput (display, w->embed, StructureNotifyMask | SubstructureNotifyMask);
 
     // Click to focus: a click anywhere in the window reaches the host first.
-    XGrabButton (display, AnyButton, AnyModifier, topLevel, False, ButtonPressMask | ButtonReleaseMask,
+    XGrabButton (display, AnyButton, AnyModifier, w->topLevel, False, ButtonPressMask | ButtonReleaseMask,
                  GrabModeSync, GrabModeAsync, None, None);
 
-    XMapWindow (display, focusWindow);
-    XMapWindow (display, embed);
-    XMapRaised (display, topLevel);
+    const auto index = windows.size();
+    windows.push_back (std::move (w));
+    auto& added = *windows.back();
+    placeWindow (index);
+
+    XMapWindow (display, added.focusWindow);
+    XMapWindow (display, added.embed);
+    XMapRaised (display, added.topLevel);
     XSync (display, False);
-    pumpUntil ([this]
+    pumpUntil ([this, &added]
     {
         XWindowAttributes attributes {};
-        return XGetWindowAttributes (display, topLevel, &attributes) != 0 && attributes.map_state == IsViewable;
+        return XGetWindowAttributes (display, added.topLevel, &attributes) != 0 && attributes.map_state == IsViewable;
     });
-    XSetInputFocus (display, focusWindow, RevertToParent, CurrentTime);
+    // As a window manager focuses a window that opens.
+    XSetInputFocus (display, added.focusWindow, RevertToParent, CurrentTime);
     XSync (display, False);
 
-    runLoop = std::make_unique<RunLoop>();
-    frame = std::make_unique<Frame> (*this, *runLoop);
-    view.setFrame (frame.get());
+    if (runLoop == nullptr)
+        runLoop = std::make_unique<RunLoop>();
+    added.frame = std::make_unique<Frame> (*this, added, *runLoop);
+    view.setFrame (added.frame.get());
 
-    if (view.attached (reinterpret_cast<void*> ((std::uintptr_t) embed), kPlatformTypeX11EmbedWindowID) != kResultTrue)
+    if (view.attached (reinterpret_cast<void*> ((std::uintptr_t) added.embed), kPlatformTypeX11EmbedWindowID) != kResultTrue)
     {
         error = "the view did not attach";
         view.setFrame (nullptr);
-        detach();
+        detach (index);
         return false;
     }
 
-    attachedView = IPtr<IPlugView> (&view);
+    added.view = IPtr<IPlugView> (&view);
     if (view.getSize (&size) == kResultTrue)
-        resizeTo (size.getWidth(), size.getHeight());
+        resizeTo (added, size.getWidth(), size.getHeight());
     return true;
 }
 
 void X11EmbeddingHost::detach()
 {
-    if (attachedView != nullptr)
-    {
-        attachedView->removed();
-        attachedView->setFrame (nullptr);
-        attachedView = nullptr;
-    }
-
-    if (display != nullptr && topLevel != 0)
-    {
-        XDestroyWindow (display, topLevel);
-        XSync (display, False);
-    }
-    topLevel = focusWindow = embed = 0;
-    frame.reset();
-    runLoop.reset();
+    for (size_t i = 0; i < windows.size(); ++i)
+        detach (i);
 }
 
-void X11EmbeddingHost::resizeTo (int width, int height)
+void X11EmbeddingHost::detach (size_t window)
+{
+    if (window >= windows.size() || windows[window] == nullptr)
+        return;
+
+    auto& w = *windows[window];
+    if (w.view != nullptr)
+    {
+        w.view->removed();
+        w.view->setFrame (nullptr);
+        w.view = nullptr;
+    }
+
+    if (display != nullptr && w.topLevel != 0)
+    {
+        XDestroyWindow (display, w.topLevel);
+        XSync (display, False);
+    }
+    windows[window].reset();
+}
+
+const X11EmbeddingHost::PluginWindow* X11EmbeddingHost::windowAt (size_t index) const
+{
+    return index < windows.size() ? windows[index].get() : nullptr;
+}
+
+void X11EmbeddingHost::placeWindow (size_t index)
+{
+    auto& w = *windows[index];
+    const auto screen = DefaultScreen (display);
+    // The second window stands at the bottom right, over the first's corner when both are large.
+    const int x = index == 0 ? 0 : std::max (0, DisplayWidth (display, screen) - w.width);
+    const int y = index == 0 ? 0 : std::max (0, DisplayHeight (display, screen) - w.height);
+    XMoveWindow (display, w.topLevel, x, y);
+}
+
+void X11EmbeddingHost::resizeTo (PluginWindow& w, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    XResizeWindow (display, topLevel, (unsigned) width, (unsigned) height);
-    XResizeWindow (display, embed, (unsigned) width, (unsigned) height);
+    w.width = width;
+    w.height = height;
+    XResizeWindow (display, w.topLevel, (unsigned) width, (unsigned) height);
+    XResizeWindow (display, w.embed, (unsigned) width, (unsigned) height);
+    for (size_t i = 0; i < windows.size(); ++i)
+        if (windows[i].get() == &w)
+            placeWindow (i);
     XFlush (display);
 }
 
@@ -285,13 +355,17 @@ void X11EmbeddingHost::handleHostEvents()
         switch (event.type)
         {
             case ButtonPress:
-                // The window manager's click to focus, then GTK's focus window takes the focus;
-                // the click goes on to the window under the pointer.
-                XSetInputFocus (display, focusWindow, RevertToParent, event.xbutton.time);
+            {
+                // The window manager's click to focus, then GTK's focus window of the clicked
+                // window takes the focus; the click goes on to the window under the pointer.
+                for (const auto& w : windows)
+                    if (w != nullptr && w->topLevel == event.xbutton.window)
+                        XSetInputFocus (display, w->focusWindow, RevertToParent, event.xbutton.time);
                 XAllowEvents (display, ReplayPointer, event.xbutton.time);
                 XFlush (display);
                 ++clicksPassedOn;
                 break;
+            }
 
             case KeyPress:
             case KeyRelease:
@@ -300,7 +374,8 @@ void X11EmbeddingHost::handleHostEvents()
                 // was sent to (the embedding window), not the one that took it.
                 const auto key = XLookupKeysym (&event.xkey, 0);
                 const char* name = XKeysymToString (key);
-                keys.push_back ({ key, name != nullptr ? name : "?", event.type == KeyPress, IsModifierKey (key) });
+                keys.push_back ({ key, name != nullptr ? name : "?", event.type == KeyPress, IsModifierKey (key) != 0,
+                                  event.xkey.state });
                 break;
             }
 
@@ -340,22 +415,60 @@ bool X11EmbeddingHost::pumpUntil (const std::function<bool()>& done, std::chrono
     return true;
 }
 
-void X11EmbeddingHost::click (int x, int y)
+void X11EmbeddingHost::pressButton (int x, int y, size_t window)
 {
+    const auto* w = windowAt (window);
+    if (w == nullptr)
+        return;
+
     int rootX = 0, rootY = 0;
     Window child = 0;
-    XTranslateCoordinates (display, embed, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+    XTranslateCoordinates (display, w->embed, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
 
-    // Until then the pointer is held by the host's grab, but keys typed next would not wait.
+    // Until then the pointer is held by the host's grab, but what comes next would not wait.
     const auto before = clicksPassedOn;
     pumpUntil ([&] { return clicksPassedOn > before; });
 }
 
-void X11EmbeddingHost::pressKey (KeySymbol key)
+void X11EmbeddingHost::click (int x, int y, size_t window)
+{
+    pressButton (x, y, window);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    pump();
+}
+
+void X11EmbeddingHost::drag (int x, int y, int dx, int dy, size_t window)
+{
+    const auto* w = windowAt (window);
+    if (w == nullptr)
+        return;
+
+    pressButton (x, y, window);
+
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w->embed, DefaultRootWindow (display), x + dx * i / steps, y + dy * i / steps,
+                               &rootX, &rootY, &child);
+        XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+        XFlush (display);
+        // Each step reaches the plug-in on its own, as a hand's movement does.
+        const auto until = Clock::now() + std::chrono::milliseconds (20);
+        pumpUntil ([until] { return Clock::now() >= until; });
+    }
+
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    pump();
+}
+
+void X11EmbeddingHost::pressKey (KeySymbol key, KeySymbol modifier)
 {
     const auto code = XKeysymToKeycode (display, key);
     if (code == 0)
@@ -364,13 +477,18 @@ void X11EmbeddingHost::pressKey (KeySymbol key)
     // A symbol on the key's second level (an upper-case letter) needs Shift.
     const auto shift = XKeysymToKeycode (display, XK_Shift_L);
     const bool shifted = XkbKeycodeToKeysym (display, code, 0, 0) != key && XkbKeycodeToKeysym (display, code, 0, 1) == key;
+    const auto held = modifier != 0 ? XKeysymToKeycode (display, modifier) : 0;
 
+    if (held != 0)
+        XTestFakeKeyEvent (display, held, True, CurrentTime);
     if (shifted)
         XTestFakeKeyEvent (display, shift, True, CurrentTime);
     XTestFakeKeyEvent (display, code, True, CurrentTime);
     XTestFakeKeyEvent (display, code, False, CurrentTime);
     if (shifted)
         XTestFakeKeyEvent (display, shift, False, CurrentTime);
+    if (held != 0)
+        XTestFakeKeyEvent (display, held, False, CurrentTime);
     XFlush (display);
 }
 
@@ -381,12 +499,48 @@ void X11EmbeddingHost::typeText (const std::string& text)
         pressKey ((KeySym) (unsigned char) c);
 }
 
-unsigned long X11EmbeddingHost::viewChild() const
+void X11EmbeddingHost::movePointerOverMainWindow()
 {
+    const auto screen = DefaultScreen (display);
+    const int width = DisplayWidth (display, screen), height = DisplayHeight (display, screen);
+
+    const auto covered = [this] (int x, int y)
+    {
+        for (const auto& w : windows)
+        {
+            if (w == nullptr)
+                continue;
+            int left = 0, top = 0;
+            Window child = 0;
+            XTranslateCoordinates (display, w->topLevel, DefaultRootWindow (display), 0, 0, &left, &top, &child);
+            if (x >= left && x < left + w->width && y >= top && y < top + w->height)
+                return true;
+        }
+        return false;
+    };
+
+    for (const auto& [x, y] : { std::pair { width - 8, 8 }, std::pair { 8, height - 8 }, std::pair { width / 2, height / 2 } })
+    {
+        if (! covered (x, y))
+        {
+            XTestFakeMotionEvent (display, screen, x, y, CurrentTime);
+            XFlush (display);
+            pump();
+            return;
+        }
+    }
+}
+
+unsigned long X11EmbeddingHost::viewChild (size_t window) const
+{
+    const auto* w = windowAt (window);
+    if (w == nullptr)
+        return 0;
+
     Window rootReturn = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     Window first = 0;
-    if (XQueryTree (display, embed, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
+    if (XQueryTree (display, w->embed, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
     {
         first = count > 0 ? children[0] : 0;
         XFree (children);
@@ -394,13 +548,13 @@ unsigned long X11EmbeddingHost::viewChild() const
     return first;
 }
 
-bool X11EmbeddingHost::viewHasKeyboardFocus() const
+bool X11EmbeddingHost::viewHasKeyboardFocus (size_t window) const
 {
     Window focused = 0;
     int revert = 0;
     XGetInputFocus (display, &focused, &revert);
 
-    const auto view = viewChild();
+    const auto view = viewChild (window);
     const auto root = DefaultRootWindow (display);
 
     for (auto w = focused; view != 0 && w != 0 && w != PointerRoot && w != root;)
@@ -418,12 +572,27 @@ bool X11EmbeddingHost::viewHasKeyboardFocus() const
     return false;
 }
 
-unsigned long X11EmbeddingHost::pixelAt (int x, int y) const
+unsigned long X11EmbeddingHost::pixelAt (int x, int y, size_t window) const
 {
-    auto* image = XGetImage (display, embed, x, y, 1, 1, AllPlanes, ZPixmap);
+    const auto pixels = pixelsIn (x, y, 1, 1, window);
+    return pixels.empty() ? 0 : pixels.front();
+}
+
+std::vector<unsigned long> X11EmbeddingHost::pixelsIn (int x, int y, int width, int height, size_t window) const
+{
+    const auto* w = windowAt (window);
+    if (w == nullptr || width <= 0 || height <= 0)
+        return {};
+
+    auto* image = XGetImage (display, w->embed, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
     if (image == nullptr)
-        return 0;
-    const auto pixel = XGetPixel (image, 0, 0) & 0xffffff;
+        return {};
+
+    std::vector<unsigned long> pixels;
+    pixels.reserve ((size_t) width * (size_t) height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back (XGetPixel (image, column, row) & 0xffffff);
     XDestroyImage (image);
-    return pixel;
+    return pixels;
 }

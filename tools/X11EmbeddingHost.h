@@ -10,33 +10,39 @@
 
 struct _XDisplay;
 
-// A host window on X11 in the manner of a GTK application (Ardour's plug-in window): a
-// top-level window that keeps the keyboard focus in a focus window of its own, a child window
-// into which a plug-in's view is embedded through IPlugView ("X11EmbedWindowID"), and the frame
-// the view is given (IPlugFrame) with the Linux run loop (Steinberg::Linux::IRunLoop) through
-// which the plug-in has its file descriptors watched and its timers run on the caller's thread.
+// A host on X11 in the manner of a GTK application such as Ardour: a main window that covers
+// the screen (a DAW's timeline), and for each plug-in editor a top-level window of its own that
+// keeps the keyboard focus in a focus window of its own, with a child window into which the
+// plug-in's view is embedded through IPlugView ("X11EmbedWindowID"). Each view is given a frame
+// (IPlugFrame); all frames offer one Linux run loop (Steinberg::Linux::IRunLoop), through which
+// the plug-ins have their file descriptors watched and their timers run on the caller's thread.
+// Several views may come from several instances of one plug-in in this one process.
 //
-// As a click-to-focus window manager does with such a window, every click into it first moves
-// the keyboard focus back to the host's focus window and is then let through to the window
-// under the pointer. Keys that reach the host's windows are recorded.
+// As a click-to-focus window manager does with such a window, every click into a plug-in window
+// first moves the keyboard focus back to that window's focus window and is then let through to
+// the window under the pointer. Keys that reach the host's windows are recorded.
 //
 // Input goes through the X server (XTest), as a person's would. Everything runs on the
 // caller's thread, which plays the host's GUI thread: call pump() or pumpUntil() to let the
-// host and the plug-in handle what arrived.
+// host and the plug-ins handle what arrived.
 class X11EmbeddingHost
 {
 public:
-    // Connects to $DISPLAY (waiting a little for a server that is resetting); isOpen() tells
-    // whether that worked.
+    // Connects to $DISPLAY (waiting a little for a server that is resetting) and shows the main
+    // window; isOpen() tells whether that worked.
     X11EmbeddingHost();
     ~X11EmbeddingHost();
 
     bool isOpen() const noexcept { return display != nullptr; }
 
-    // Creates the windows at the view's size and attaches the view; the view is kept until
-    // detach(), which calls removed() and lets the view and the windows go.
+    // Opens a plug-in window at the view's size and attaches the view. Windows are numbered
+    // from 0 in the order they were opened. The first stands at the top left of the screen,
+    // the second at the bottom right, over a corner of the first, as a host's windows overlap.
     bool attach (Steinberg::IPlugView& view, std::string& error);
+    // Calls removed() on every view (or on the view of one window) and closes its window; the
+    // numbers of the others stay.
     void detach();
+    void detach (size_t window);
 
     // Runs one round of the loop: waits up to maxWait for the host's X connection, a
     // plug-in's file descriptor or timer, and handles what is due.
@@ -44,25 +50,33 @@ public:
     // Pumps until done() holds or the time is up; returns done().
     bool pumpUntil (const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds (10));
 
-    // Input through the X server, at a point of the embedded view (its own pixels). A click
-    // returns once the host has let it through (it moved the focus to itself first). Keys are X
-    // key symbols (XK_Return of <X11/keysym.h>); a character's key is pressed with Shift where
-    // the character needs it.
+    // Input through the X server, at a point of a window's embedded view (its own pixels). A
+    // click returns once the host has let it through (it moved the focus to itself first). A drag
+    // presses there, moves by (dx, dy) in small steps, letting the plug-in see each, and
+    // releases. Keys are X key symbols (XK_Return of <X11/keysym.h>); a character's key is
+    // pressed with Shift where the character needs it, and with `modifier` (XK_Control_L) held
+    // when one is given.
     using KeySymbol = unsigned long;
-    void click (int x, int y);
-    void pressKey (KeySymbol key);
+    void click (int x, int y, size_t window = 0);
+    void drag (int x, int y, int dx, int dy, size_t window = 0);
+    void pressKey (KeySymbol key, KeySymbol modifier = 0);
     void typeText (const std::string& text);
+    // Moves the pointer over a part of the main window that no plug-in window covers, as a
+    // person moves it to the timeline; the keyboard focus stays where it was.
+    void movePointerOverMainWindow();
 
-    // Whether the keyboard focus is in the embedded view's windows (not the host's own).
-    bool viewHasKeyboardFocus() const;
-    // The view's pixel at a point of it, as 0xRRGGBB.
-    unsigned long pixelAt (int x, int y) const;
+    // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
+    bool viewHasKeyboardFocus (size_t window = 0) const;
+    // A view's pixel at a point of it, as 0xRRGGBB; and those of an area, row by row.
+    unsigned long pixelAt (int x, int y, size_t window = 0) const;
+    std::vector<unsigned long> pixelsIn (int x, int y, int width, int height, size_t window = 0) const;
 
     struct ReceivedKey
     {
         KeySymbol key;
         std::string name;
         bool pressed, modifier;
+        unsigned state; // the modifier and button mask the event carried (ControlMask, ...)
     };
     // Every key event that reached the host's windows.
     const std::vector<ReceivedKey>& receivedKeys() const noexcept { return keys; }
@@ -73,18 +87,21 @@ public:
 private:
     class Frame;
     class RunLoop;
+    struct PluginWindow;
 
     void handleHostEvents();
-    void resizeTo (int width, int height);
-    unsigned long viewChild() const;
+    void resizeTo (PluginWindow& w, int width, int height);
+    void placeWindow (size_t index);
+    void pressButton (int x, int y, size_t window);
+    unsigned long viewChild (size_t window) const;
+    const PluginWindow* windowAt (size_t index) const;
 
     _XDisplay* display = nullptr;
-    unsigned long topLevel = 0, focusWindow = 0, embed = 0; // X window ids
-    Steinberg::IPtr<Steinberg::IPlugView> attachedView;
+    unsigned long mainWindow = 0, mainFocusWindow = 0; // X window ids
     // Kept by this host, not by the plug-in's references: a plug-in may keep a reference it
     // never gives back, but uses neither once the view is removed.
     std::unique_ptr<RunLoop> runLoop;
-    std::unique_ptr<Frame> frame;
+    std::vector<std::unique_ptr<PluginWindow>> windows;
     std::vector<ReceivedKey> keys;
     int clicksPassedOn = 0;
 };

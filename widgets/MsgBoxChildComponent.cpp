@@ -75,6 +75,26 @@ juce::TextEditor* MsgBoxChildComponent::getTextField (const juce::String& name) 
     return nullptr;
 }
 
+void MsgBoxChildComponent::setTexts (const juce::String& title, const juce::String& message, bool withCancel)
+{
+    titleLabel.setText (title, juce::dontSendNotification);
+    messageLabel.setText (message, juce::dontSendNotification);
+    cancelButton.setVisible (withCancel);
+    cancelButton.setEnabled (withCancel);
+    resized();
+}
+
+void MsgBoxChildComponent::showCentredIn (juce::Component& parent, int width, int height)
+{
+    parent.addChildComponent (*this);
+    setSize (width, height);
+    setCentrePosition (parent.getLocalBounds().getCentre());
+    setAlwaysOnTop (true);
+    setVisible (true);
+    toFront (true);
+    grabKeyboardFocus();
+}
+
 void MsgBoxChildComponent::visibilityChanged()
 {
     if (isShowing())

@@ -24,6 +24,12 @@ public:
     // The first field added under this name, or nullptr.
     juce::TextEditor* getTextField (const juce::String& name) const;
 
+    // New texts, laid out again: a question shows "Cancel", a notice only "OK".
+    void setTexts (const juce::String& title, const juce::String& message, bool withCancel);
+    // Adds the box to `parent` at this size, centred, in front of everything there (always-on-top
+    // overlays too), and gives it the keyboard focus.
+    void showCentredIn (juce::Component& parent, int width, int height);
+
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;

@@ -191,7 +191,19 @@ void PresetsPanel::revealFolder()
         path = current->file;
 
     const juce::File target (path);
-    revealInFileManager (target.exists() ? target : target.getSiblingFile (".user-presets"));
+    const auto shown = target.exists() ? target : target.getSiblingFile (".user-presets");
+    if (revealInFileManager (shown))
+        return;
+
+    // In a host no message a launcher writes is seen: say it here.
+    if (revealReport == nullptr)
+        revealReport = std::make_unique<MsgBoxChildComponent> (juce::String(), juce::String());
+    const auto folder = shown.isDirectory() ? shown : shown.getParentDirectory();
+    revealReport->setTexts ("Reveal folder",
+                            folder.isDirectory() ? "No file manager could be started to show " + folder.getFullPathName() + "."
+                                                 : "There is no folder " + folder.getFullPathName() + ".",
+                            false);
+    revealReport->showCentredIn (*this, revealReportWidth, revealReportHeight);
 }
 
 void PresetsPanel::mouseUp (const juce::MouseEvent&)

@@ -6,10 +6,12 @@
 #include "presets/panels/FolderRevealer.h"
 #include "presets/panels/PresetsHelpPanel.h"
 #include "presets/panels/PresetsMetadataTable.h"
+#include "widgets/MsgBoxChildComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace quillmoor
 {
@@ -53,10 +55,14 @@ public:
     int fadeMilliseconds = 120;
 
     FolderRevealer folderRevealer;
-    // How a path is shown in the platform's file manager; replaceable so tests open nothing.
-    std::function<void (const juce::File&)> revealInFileManager = [this] (const juce::File& f) { folderRevealer.reveal (f); };
+    // How a path is shown in the platform's file manager, and whether that could start;
+    // replaceable so tests open nothing.
+    std::function<bool (const juce::File&)> revealInFileManager = [this] (const juce::File& f) { return folderRevealer.reveal (f); };
+    // Says in the browser that no file manager could be started; made on first use.
+    std::unique_ptr<MsgBoxChildComponent> revealReport;
 
     static const juce::String unsavedChangesText;
+    static constexpr int revealReportWidth = 240, revealReportHeight = 140;
 
 private:
     PresetManager& presetManager;

@@ -31,10 +31,23 @@ PresetsToolbar::PresetsToolbar (PresetManager& manager, juce::UndoManager* undo,
     compareButton.setTooltip (compareTooltip);
 
     presetManager.onPresetChange = [this] (const Preset* preset) { showLoadedPreset (preset); };
+    // A host may restore off the message thread; the toolbar follows on it.
+    presetManager.onStateRestored = [safeThis = juce::Component::SafePointer<PresetsToolbar> (this)] (const PresetInfo& info)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            if (safeThis != nullptr)
+                safeThis->showNames (info);
+            return;
+        }
+        juce::MessageManager::callAsync ([safeThis, info]
+        {
+            if (safeThis != nullptr)
+                safeThis->showNames (info);
+        });
+    };
 
-    const auto& snapshot = presetManager.getSnapshot();
-    nameButton.setButtonText (snapshot.info.name);
-    typeDisplay.setText (snapshot.info.type, juce::dontSendNotification);
+    showNames (presetManager.getSnapshot().info);
     typeDisplay.setJustificationType (juce::Justification::centred);
 
     presetsPanel.addComponentListener (this);
@@ -49,6 +62,7 @@ PresetsToolbar::~PresetsToolbar()
         undoManager->removeChangeListener (this);
     presetsPanel.removeComponentListener (this);
     presetManager.onPresetChange = [] (const Preset*) {};
+    presetManager.onStateRestored = [] (const PresetInfo&) {};
 }
 
 void PresetsToolbar::resetUndoButtons()
@@ -64,11 +78,14 @@ void PresetsToolbar::resetUndoButtons()
 
 void PresetsToolbar::showLoadedPreset (const Preset* preset)
 {
-    if (preset == nullptr)
-        return;
+    if (preset != nullptr)
+        showNames (preset->info);
+}
 
-    nameButton.setButtonText (preset->info.name);
-    typeDisplay.setText (preset->info.type, juce::dontSendNotification);
+void PresetsToolbar::showNames (const PresetInfo& info)
+{
+    nameButton.setButtonText (info.name);
+    typeDisplay.setText (info.type, juce::dontSendNotification);
 }
 
 void PresetsToolbar::publishSelection (size_t position)

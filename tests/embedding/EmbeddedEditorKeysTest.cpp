@@ -1,79 +1,21 @@
-// The editor embedded as Ardour embeds it on Linux: the view attached through IPlugView to a
-// window of a host that keeps the keyboard focus as a GTK application does, the plug-in's
-// descriptors and timers run by the host's run loop, input given through the X server.
-// A text field being edited takes the typed text from the first click; keys the editor has no
-// use for reach the host.
-#include "tools/DirectVst3Host.h"
-#include "tools/X11EmbeddingHost.h"
+// One editor embedded as Ardour embeds it. A text field being edited takes the typed text from
+// the first click, wherever the pointer rests; keys the editor has no use for reach the host,
+// wherever the pointer rests.
+#include "tests/embedding/EmbeddingKit.h"
 
 #include <juce_core/juce_core.h>
 
-#include <gtest/gtest.h>
+#include <chrono>
+#include <utility>
 
-#include <X11/keysym.h>
-
-#include <algorithm>
-#include <string>
-
-using namespace Steinberg;
+using namespace embedding;
 
 namespace
 {
-// Points of the 648 x 334 design; the editor opens 1296 wide, at twice the design.
-struct DesignPoint
-{
-    int x, y;
-};
-
-constexpr int editorScale = 2;
-constexpr DesignPoint saveButton { 564, 267 };  // the toolbar's "save", opens the save panel
-constexpr DesignPoint nameRowRight { 600, 16 }; // the save panel's Name row, right of its text
-constexpr DesignPoint saveNewButton { 331, 324 };
-constexpr DesignPoint helpBox { 309, 175 };     // no control: the box that explains controls
-
-class EmbeddedEditor : public ::testing::Test
+class EmbeddedEditor : public EmbeddingTest
 {
 protected:
-    DirectVst3Host plugin;
-    X11EmbeddingHost host;
-    IPtr<IPlugView> view;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (host.isOpen()) << "no X display";
-        std::string error;
-        ASSERT_TRUE (plugin.load (BRENVALE_VST3_PATH, error)) << error;
-        view = plugin.createView();
-        ASSERT_NE (view, nullptr);
-        ASSERT_TRUE (host.attach (*view, error)) << error;
-        // Drawn once the help box is no longer the embedding window's black.
-        ASSERT_TRUE (host.pumpUntil ([this] { return pixel (helpBox) != 0; })) << "the editor never drew";
-    }
-
-    void TearDown() override
-    {
-        host.detach();
-        view = nullptr;
-        plugin.unload();
-    }
-
-    unsigned long pixel (DesignPoint p) const { return host.pixelAt (p.x * editorScale, p.y * editorScale); }
-    void click (DesignPoint p) { host.click (p.x * editorScale, p.y * editorScale); }
-
-    // Clicks and waits until the plug-in has taken the keyboard focus back from the host (so
-    // it has the click) and shows the click's effect at `changes` (when given); whether it did.
-    bool clickAndSettle (DesignPoint p, const DesignPoint* changes = nullptr)
-    {
-        const auto before = changes != nullptr ? pixel (*changes) : 0;
-        click (p);
-        return host.pumpUntil ([&] { return host.viewHasKeyboardFocus() && (changes == nullptr || pixel (*changes) != before); });
-    }
-
-    bool hostReceived (X11EmbeddingHost::KeySymbol key) const
-    {
-        const auto& keys = host.receivedKeys();
-        return std::any_of (keys.begin(), keys.end(), [key] (const auto& k) { return k.pressed && k.key == key; });
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE (open (1)); }
 };
 } // namespace
 
@@ -103,21 +45,65 @@ TEST_F (EmbeddedEditor, TheNameRowTakesTypedTextAtTheFirstClick)
 }
 
 // Clicked where no control takes keys, the editor keeps none: not the space bar (a host's
-// transport), not Return or an arrow (which a control the click did not touch would take).
+// transport), not Return or an arrow (which a control the click did not touch would take), not
+// Ctrl+Z; and that holds with the pointer over the editor or over the host's main window.
 TEST_F (EmbeddedEditor, KeysTheEditorHasNoUseForReachTheHost)
 {
-    ASSERT_TRUE (clickAndSettle (helpBox));
-
     const struct
     {
-        X11EmbeddingHost::KeySymbol key;
+        X11EmbeddingHost::KeySymbol key, modifier;
+        unsigned state;
         const char* name;
-    } keys[] = { { XK_space, "space" }, { XK_Return, "Return" }, { XK_Left, "Left" } };
+    } keys[] = { { XK_space, 0, 0, "space" }, { XK_Return, 0, 0, "Return" }, { XK_Left, 0, 0, "Left" },
+                 { XK_z, XK_Control_L, ControlMask, "Ctrl+Z" } };
 
-    for (const auto& k : keys)
+    for (const bool pointerOverMainWindow : { false, true })
     {
-        host.pressKey (k.key);
-        EXPECT_TRUE (host.pumpUntil ([&] { return hostReceived (k.key); }))
-            << "the editor kept " << k.name << " and the host never had it";
+        ASSERT_TRUE (clickAndSettle (helpBox));
+        if (pointerOverMainWindow)
+            host.movePointerOverMainWindow();
+
+        for (const auto& k : keys)
+        {
+            const auto before = host.receivedKeys().size();
+            host.pressKey (k.key, k.modifier);
+            EXPECT_TRUE (host.pumpUntil ([&] { return hostReceived (k.key, k.state, before); }))
+                << "the editor kept " << k.name << (pointerOverMainWindow ? " (pointer over the main window)" : "")
+                << " and the host never had it";
+        }
     }
+}
+
+// A field keeps taking what is typed while the pointer rests over the host's main window.
+TEST_F (EmbeddedEditor, AFieldTakesTypedTextWithThePointerAnywhere)
+{
+    auto& synth = editor (0);
+    ASSERT_TRUE (startTyping (a4Box, synth)) << "the A4 box never opened";
+    host.movePointerOverMainWindow();
+    host.typeText ("447");
+    host.pressKey (XK_Return);
+
+    EXPECT_TRUE (host.pumpUntil ([&] { return std::abs (synth.parameter ("a4tune") - a4TuneFor (447.0)) < 1.0e-3f; }))
+        << "A4 tune is " << synth.parameter ("a4tune");
+    EXPECT_FALSE (hostReceived (XK_4)) << "the typed digits reached the host";
+}
+
+// A clicked button keeps no keys: Return after "»" goes to the host (Ardour: back to the start)
+// and does not load the next preset once more.
+TEST_F (EmbeddedEditor, AClickedButtonKeepsNoKeys)
+{
+    auto& synth = editor (0);
+    const auto first = pixels (presetName, synth);
+    ASSERT_TRUE (clickAndSettle (nextButton));
+    ASSERT_TRUE (host.pumpUntil ([&] { return pixels (presetName, synth) != first; })) << "» never loaded another preset";
+    const auto stepped = pixels (presetName, synth);
+
+    for (const auto& [key, name] : { std::pair { XK_Return, "Return" }, std::pair { XK_space, "space" } })
+    {
+        const auto before = host.receivedKeys().size();
+        host.pressKey (key);
+        EXPECT_TRUE (host.pumpUntil ([&] { return hostReceived (key, 0, before); })) << "the button kept " << name;
+    }
+    host.pump (std::chrono::milliseconds (200));
+    EXPECT_EQ (pixels (presetName, synth), stepped) << "a key clicked » again";
 }

@@ -24,7 +24,7 @@ protected:
         manager().reloadPresets();
 
         panel = std::make_unique<PresetsPanel> (manager(), processor->pluginState);
-        panel->revealInFileManager = [] (const juce::File&) {};
+        panel->revealInFileManager = [] (const juce::File&) { return true; };
         showInWindow (*panel, { 0, 0, 648, 300 }, 648, 334);
         panel->toggleVisibility();
         guitest::finishFades();
@@ -101,11 +101,11 @@ TEST_F (BrowserWithLibrary, ListsFiltersAndLoadsIntoTheProcessor)
     };
     int row = -1;
     for (size_t i = 0; i < panel->metadataTable.rows.size() && row < 0; ++i)
-        if (library.count (panel->metadataTable.rows[i]->info.name) > 0 && differsFromNow (panel->metadataTable.rows[i]->xml) > 0)
+        if (library.count (panel->metadataTable.rows[i]->info.name) > 0 && differsFromNow (panel->metadataTable.rows[i]->getDocument()) > 0)
             row = (int) i;
     ASSERT_GE (row, 0) << "a factory preset that changes something";
     auto* chosen = panel->metadataTable.rows[(size_t) row];
-    const auto document = chosen->xml;
+    const auto document = chosen->getDocument();
 
     click (panel->metadataTable, cell (panel->metadataTable, row, PresetsMetadataTable::nameColumn));
     EXPECT_EQ (manager().getCurrentPreset(), chosen);

@@ -168,6 +168,42 @@ TEST_F (MainWindowBindings, DoubleClickAndAltClickSetTheDefault)
     }
 }
 
+// What is typed into a value box and holds no number leaves its value as it was, in every
+// value box the editor lets the user type into.
+TEST_F (MainWindowBindings, ATypedTextThatIsNoNumberKeepsTheValue)
+{
+    openWindow();
+    int editableBoxes = 0;
+
+    for (int row = 0; row < numParams; ++row)
+    {
+        auto* k = window->knobs[(size_t) row].get();
+        auto* box = k != nullptr ? MainWindow::valueBoxOf (*k) : nullptr;
+        if (box == nullptr || ! (box->isEditableOnSingleClick() || box->isEditableOnDoubleClick()))
+            continue;
+        ++editableBoxes;
+
+        const auto& def = paramDefinitions[(size_t) row];
+        auto* p = window->parameterState.getParameter (def.id);
+        p->setValueNotifyingHost (0.75f);
+        const auto value = p->getValue();
+        const auto shown = box->getText();
+
+        for (const auto* text : { " ", "", "abc", "Hz", "-", "." })
+        {
+            box->showEditor();
+            auto* editor = box->getCurrentTextEditor();
+            ASSERT_NE (editor, nullptr) << def.id;
+            editor->setText (text, false);
+            box->hideEditor (false);
+            EXPECT_EQ (p->getValue(), value) << def.id << " '" << text << "'";
+            EXPECT_EQ (box->getText(), shown) << def.id << " '" << text << "'";
+        }
+    }
+
+    EXPECT_GT (editableBoxes, 0);
+}
+
 TEST_F (MainWindowBindings, OnlyTheReferenceTuningTakesTypedValues)
 {
     openWindow();

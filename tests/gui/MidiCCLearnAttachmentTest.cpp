@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <tuple>
@@ -509,6 +510,68 @@ TEST_F (LearnFrontEnd, EveryChangeReachesTheMapFileAtTheNextSaveTick)
     learn->confirmForgetAll();
     messageBoxShown()->okButton.onClick();
     EXPECT_TRUE (saved().contains ("<MIDICCMap/>"));
+}
+
+// A map file that cannot be read is kept as it is, so what is learned now cannot be saved:
+// the first change says so and why, later ones do not repeat it.
+TEST_F (LearnFrontEnd, AnUnreadableMapFileIsKeptAndTheFirstChangeSaysSo)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+        const char* message;
+    };
+    const std::vector<Case> cases {
+        { "another program's document",
+          [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText ("<settings>not a map</settings>")); },
+          "The file midiCCMap.svd is not a map this plug-in can read, so it is left alone: "
+          "new mappings last only until the plug-in closes." },
+        { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); },
+          "The file midiCCMap.svd is not a regular file, so it is left alone: "
+          "new mappings last only until the plug-in closes." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = userMapFile();
+        file.deleteRecursively();
+        c.make (file);
+        const auto before = file.isDirectory() ? juce::String ("folder") : file.loadFileAsString();
+        auto owned = std::make_unique<MidiCCLearnManager>();
+        auto& manager = *owned;
+        manager.attach (file, proc.parameterState);
+        manager.loadFromFile();
+        auto attachment = std::make_unique<MidiCCLearnAttachment> (manager, proc.parameterState, knob, window);
+
+        attachment->handleMenuResult (MidiCCLearnAttachment::learnItem);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 3, 64), 0);
+        manager.processMidiBuffer (midi);
+        attachment->timerCallback();
+        EXPECT_EQ (manager.findController (param ("ps1")), 3) << "the mapping works meanwhile";
+
+        auto* box = messageBoxShown();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->titleLabel.getText(), "Mappings cannot be saved");
+        EXPECT_EQ (box->messageLabel.getText(), c.message);
+        box->setVisible (false);
+
+        attachment->handleMenuResult (MidiCCLearnAttachment::forgetItem);
+        attachment->forgetAllMappings (1);
+        EXPECT_EQ (messageBoxShown(), nullptr) << "said once";
+
+        // Neither the save tick nor the end of the instance writes it.
+        manager.timerCallback();
+        attachment.reset();
+        owned.reset();
+        EXPECT_EQ (file.isDirectory() ? juce::String ("folder") : file.loadFileAsString(), before);
+        window.removeAllChildren();
+        window.addAndMakeVisible (knob);
+        window.addAndMakeVisible (otherKnob);
+    }
+    userMapFile().deleteRecursively();
 }
 
 TEST_F (LearnFrontEnd, ClosingTheEditorWhileLearningLeavesTheTargetSet)

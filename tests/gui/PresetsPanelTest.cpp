@@ -33,7 +33,7 @@ protected:
     std::unique_ptr<PresetsPanel> makePanel()
     {
         auto p = std::make_unique<PresetsPanel> (manager(), processor->pluginState);
-        p->revealInFileManager = [this] (const juce::File& f) { revealed.push_back (f); };
+        p->revealInFileManager = [this] (const juce::File& f) { revealed.push_back (f); return true; };
         return p;
     }
 
@@ -315,6 +315,49 @@ TEST_F (Browser, RevealShowsTheCurrentPresetOrTheUserFolder)
     click (panel->revealFolderButton);
     EXPECT_EQ (revealed.back(), user.getSiblingFile (".user-presets"));
     EXPECT_EQ (revealed.size(), 4u);
+}
+
+// A file manager that cannot be started is said in the browser itself (a host shows nothing a
+// launcher writes); one that starts says nothing.
+TEST_F (Browser, RevealSaysInTheBrowserWhenNoFileManagerStarts)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        bool reported;
+        juce::String message;
+    } cases[] = {
+        { "a launcher that starts", [] {}, false, {} },
+        { "no launcher installed",
+          [this] { panel->revealInFileManager = [this] (const juce::File& f) { return panel->folderRevealer.reveal (f); };
+                   panel->folderRevealer.launcherProgram = user.getChildFile ("no-such-launcher").getFullPathName(); },
+          true, "No file manager could be started to show " + user.getFullPathName() + "." },
+        { "the user folder and its parent gone",
+          [this] { ASSERT_TRUE (user.getParentDirectory().deleteRecursively()); }, true,
+          "There is no folder " + user.getParentDirectory().getFullPathName() + "." },
+    };
+
+    manager().adoptRestoredState (processor->parameterState.copyState()); // nothing current: the user folder
+    for (const auto& c : cases)
+    {
+        c.arrange();
+        if (panel->revealReport != nullptr)
+            panel->revealReport->setVisible (false);
+
+        click (panel->revealFolderButton);
+        auto* report = panel->revealReport.get();
+        EXPECT_EQ (report != nullptr && report->isShowing(), c.reported) << c.what;
+        if (report == nullptr || ! c.reported)
+            continue;
+
+        EXPECT_EQ (report->titleLabel.getText(), "Reveal folder") << c.what;
+        EXPECT_EQ (report->messageLabel.getText(), c.message) << c.what;
+        EXPECT_FALSE (report->cancelButton.isVisible()) << c.what;
+        EXPECT_TRUE (panel->getLocalBounds().contains (report->getBounds())) << c.what;
+        click (report->okButton);
+        EXPECT_FALSE (report->isVisible()) << c.what;
+    }
 }
 
 TEST_F (Browser, AutoloadToggleDecidesWhetherAClickLoads)

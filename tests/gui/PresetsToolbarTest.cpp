@@ -127,6 +127,46 @@ TEST_F (Toolbar, StepsWrapThroughTheList)
     EXPECT_EQ (toolbar->typeDisplay.getText(), "Lead");
 }
 
+// A state the host restores names itself in the toolbar: the name and type of the preset it
+// was saved with, or "[init]" without one. Nothing listed is selected and the state is
+// unmodified, also once the message loop has run; an editor opened later shows the same.
+TEST_F (Toolbar, AHostRestoreShowsTheRestoredStatesName)
+{
+    makeToolbar();
+    manager().selectPresetByName ("B");
+    juce::MemoryBlock savedWithB;
+    processor->getStateInformation (savedWithB);
+
+    auto withoutProgram = processor->parameterState.copyState();
+    withoutProgram.removeChild (withoutProgram.getChildWithName ("PROGRAM"), nullptr);
+    juce::MemoryBlock savedWithoutProgram;
+    juce::AudioProcessor::copyXmlToBinary (*withoutProgram.createXml(), savedWithoutProgram);
+
+    const struct
+    {
+        const juce::MemoryBlock& block;
+        const char *name, *type;
+    } restores[] = { { savedWithB, "B", "Choir" }, { savedWithoutProgram, "[init]", "" } };
+
+    for (const auto& r : restores)
+    {
+        manager().selectPresetByName ("C");
+        ASSERT_EQ (shownName(), "C");
+
+        processor->setStateInformation (r.block.getData(), (int) r.block.getSize());
+        EXPECT_EQ (shownName(), juce::String (r.name));
+        EXPECT_EQ (toolbar->typeDisplay.getText(), juce::String (r.type)) << r.name;
+        guitest::runMessageLoop (100);
+        EXPECT_EQ (manager().getCurrentPreset(), nullptr) << r.name;
+        EXPECT_FALSE (manager().selectedIndex.has_value()) << r.name;
+        EXPECT_FALSE (manager().isModified()) << r.name;
+    }
+
+    destroyToolbar();
+    toolbar = std::make_unique<PresetsToolbar> (manager(), &processor->undoManager, processor->pluginState);
+    EXPECT_EQ (shownName(), "[init]");
+}
+
 // Each step loads through the processor: the next preset's values, and the block in which
 // it became current is silent while the held note sounds before and after it.
 TEST_F (Toolbar, SteppingLoadsThroughTheProcessor)
@@ -285,7 +325,7 @@ TEST_F (Toolbar, UndoRedoAndCompare)
     const float restored = plainValue ("os");
     settleUndo();
     expectReset ("after a host restore");
-    EXPECT_EQ (shownName(), "B"); // the toolbar keeps showing the last loaded preset
+    EXPECT_EQ (shownName(), "[init]"); // the restored state's, which no preset made
     click (toolbar->undoButton);
     click (toolbar->compareButton);
     state().copyState();

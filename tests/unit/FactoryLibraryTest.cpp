@@ -72,7 +72,7 @@ TEST_F (FactoryLibrary, EveryPresetIsCompleteInRangeAndLoadsAsWritten)
         types.insert (preset.info.type);
 
         manager.selectPreset (i);
-        for (const auto* param : preset.xml.getChildWithTagNameIterator ("PARAM"))
+        for (const auto* param : preset.getDocument().getChildWithTagNameIterator ("PARAM"))
         {
             const auto id = param->getStringAttribute ("id");
             const auto& def = paramDefinitions[(size_t) findParamRow (id.toRawUTF8())];

@@ -88,7 +88,7 @@ TEST_F (ParameterTextTest, A4TuneTextToValue)
         { "466.16 Hz", 1.0f }, { "440", 0.0f }, { "  440.00 Hz", 0.0f }, { "415.30", -1.0f },
         { "880", 1.0f },        // 12 semitones, clamped
         { "0", 0.0f - 1.0f },   // -infinity, clamped to the lowest tuning
-        { "", -1.0f }, { "abc", -1.0f }, { "1e30", 1.0f },
+        { "1e30", 1.0f },
     };
 
     for (const auto& c : cases)
@@ -99,10 +99,13 @@ TEST_F (ParameterTextTest, A4TuneTextToValue)
         EXPECT_NEAR (plain, c.expected, 1.0e-3f) << c.text;
     }
 
-    // A negative frequency names no tuning: the parameter keeps its value.
+    // A negative frequency, or a text that is no number, names no tuning: the parameter keeps
+    // its value (no number used to give the lowest tuning).
     p->setValueNotifyingHost (p->convertTo0to1 (0.5f));
-    EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText ("-440")), 0.5f, 1.0e-4f);
-    EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText ("-0.5 Hz")), 0.5f, 1.0e-4f);
+    for (const auto* text : { "-440", "-0.5 Hz", "", " ", "abc", "Hz 440", "-", ".", "+.Hz" })
+        EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (text)), 0.5f, 1.0e-4f) << "'" << text << "'";
+    // A number after blanks, a sign or a leading point is read.
+    EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (" +440.")), 0.0f, 1.0e-4f);
 }
 
 TEST_F (ParameterTextTest, OtherRowsReadTextThroughTheFramework)

@@ -36,7 +36,7 @@ class PresetFileFormat : public PresetFixture {};
 TEST_F (PresetFileFormat, RepairOfReadDocuments)
 {
     const std::vector<RepairCase> cases {
-        { "root only", "<Anything/>", "[init]", "", {} },
+        { "root only", "<Brenvale/>", "[init]", "", {} },
         { "PARAM without value", "<Brenvale><PROGRAM NAME=\"P1\"/><PARAM id=\"ps1\"/></Brenvale>", "P1", "",
           { { "ps1", "0.5000000000" } } },
         { "unknown id removed, id-less PARAM kept",
@@ -45,8 +45,8 @@ TEST_F (PresetFileFormat, RepairOfReadDocuments)
           "P2", "Pad", { { nullptr, "7" }, { "voices", "6" } } },
         { "missing PROGRAM", "<Brenvale><PARAM id=\"pw1\" value=\"0.25\"/><NOTES TEXT=\"n\"/></Brenvale>", "[init] (2)", "",
           { { "pw1", "0.25" } } },
-        { "lower-case tags", "<brenvale><program NAME=\"Low\" TYPE=\"Lead\"/><notes TEXT=\"t\"/>"
-                             "<param id=\"ps1\" value=\"0.1\"/></brenvale>", "Low", "Lead", {} },
+        { "lower-case tags", "<Brenvale><program NAME=\"Low\" TYPE=\"Lead\"/><notes TEXT=\"t\"/>"
+                             "<param id=\"ps1\" value=\"0.1\"/></Brenvale>", "Low", "Lead", {} },
         { "PROGRAM without NAME", "<Brenvale><PROGRAM TYPE=\"Choir\"/></Brenvale>", "[init] (3)", "Choir", {} },
         // Loading reads them as defaults (PresetFileFormat.LoadedStateHoldsParametersAndTextsOnly).
         { "values that are no numbers stay", "<Brenvale><PROGRAM NAME=\"Odd\"/><PARAM id=\"pe1\" value=\"loud\"/>"
@@ -73,10 +73,10 @@ TEST_F (PresetFileFormat, RepairOfReadDocuments)
 
         EXPECT_EQ (preset->info.name, c.name);
         EXPECT_EQ (preset->info.type, c.type);
-        EXPECT_EQ (preset->xml.getTagName(), "Brenvale");
+        EXPECT_EQ (preset->getDocument().getTagName(), "Brenvale");
 
         std::vector<const juce::XmlElement*> params;
-        for (auto* child : preset->xml.getChildIterator())
+        for (auto* child : preset->getDocument().getChildIterator())
             if (child->getTagName() == "PARAM")
                 params.push_back (child);
 
@@ -111,7 +111,7 @@ TEST_F (PresetFileFormat, RepairOfReadDocuments)
     EXPECT_EQ (PresetManager::readInfoFromState (state().state).name, "[init]");
 
     // The repair happens in memory only.
-    EXPECT_EQ (user.getChildFile ("case0.xml").loadFileAsString(), "<Anything/>");
+    EXPECT_EQ (user.getChildFile ("case0.xml").loadFileAsString(), "<Brenvale/>");
 }
 
 // A loaded preset puts into the parameter state what a host's restore of that state would: one
@@ -156,7 +156,7 @@ TEST_F (PresetFileFormat, LoadedStateHoldsParametersAndTextsOnly)
     EXPECT_TRUE (manager->getSnapshot().state.isEquivalentTo (tree));
 
     // The listed document, which a rename writes back, keeps the file's content.
-    EXPECT_NE (manager->getCurrentPreset()->xml.getChildByName ("Group"), nullptr);
+    EXPECT_NE (manager->getCurrentPreset()->getDocument().getChildByName ("Group"), nullptr);
 }
 
 TEST_F (PresetFileFormat, ReadingTextsFromAState)

@@ -1,0 +1,153 @@
+// A user preset folder that also holds other programs' XML, as a shared or synced folder does,
+// used the way a musician uses the browser: instances built, the browser opened, a preset
+// saved, every listed preset's notes edited and saved, a rescan. Every file that is not a
+// preset of ours stays byte for byte what it was; duplicate preset names are still numbered.
+#include "presets/panels/PresetsPanel.h"
+#include "tests/gui/BrowserTestKit.h"
+
+#include <map>
+#include <string>
+#include <unistd.h>
+
+using quillmoor::PresetsMetadataTable;
+using quillmoor::PresetsPanel;
+
+namespace
+{
+const char* const invoice = "<?xml version=\"1.0\"?>\n<invoice id=\"voices\"><item price=\"3\">Tea</item></invoice>\n";
+// Another program's file that happens to use our element names, but none of our parameters.
+const char* const otherSettings = "<settings>\n  <PROGRAM NAME=\"Pad\" TYPE=\"editor\"/>\n  <PARAM id=\"font\" value=\"12\"/>\n</settings>\n";
+const char* const windowManager = "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme><name>Clearlooks</name></theme></openbox_config>";
+const char* const schema = "<schemalist><schema id=\"org.example\" path=\"/org/example/\"/></schemalist>";
+
+struct Layout
+{
+    const char* label;
+    bool userFolderIsALink; // the user folder is a link to a folder elsewhere (a synced folder)
+};
+
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return { static_cast<const char*> (block.getData()), block.getSize() };
+}
+}
+
+class ForeignFiles : public BrowserFixture
+{
+protected:
+    juce::File scratch = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("victim");
+    std::map<juce::String, std::string> foreign; // path -> bytes
+
+    void TearDown() override
+    {
+        BrowserFixture::TearDown();
+        scratch.deleteRecursively();
+    }
+
+    juce::File put (const juce::File& folder, const juce::String& path, const juce::String& text, bool isForeign)
+    {
+        const auto file = folder.getChildFile (path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+        if (isForeign)
+            foreign[file.getFullPathName()] = bytesOf (file);
+        return file;
+    }
+
+    static void link (const juce::File& target, const juce::File& at)
+    {
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+    }
+
+    // The user folder (a folder of its own, or a link to one in the scratch space) with real
+    // presets, foreign documents in two levels, a file link to a preset outside and a folder
+    // link to foreign documents outside.
+    void build (const Layout& layout)
+    {
+        processor.reset();
+        user.deleteRecursively();
+        scratch.deleteRecursively();
+
+        auto folder = user;
+        if (layout.userFolderIsALink)
+        {
+            folder = scratch.getChildFile ("synced");
+            folder.createDirectory();
+            user.getParentDirectory().createDirectory();
+            link (folder, user);
+        }
+        folder.createDirectory();
+
+        put (folder, "a.xml", presetText ("Pad", "Pad", "Ann"), false);
+        put (folder, "b.xml", presetText ("Pad", "Pad", "Bob"), false);
+        put (folder, "keep.xml", presetText ("Keep", "Lead", "Ann"), false);
+        put (folder, "invoice.xml", invoice, true);
+        put (folder, "other-app-settings.xml", otherSettings, true);
+        put (folder, "config/rc.xml", windowManager, true);
+        put (folder, "config/schemas/org.example.xml", schema, true);
+
+        const auto far = put (scratch, "far/far.xml", presetText ("Pad", "Pad", "Far"), true);
+        put (scratch, "far/notes.xml", otherSettings, true);
+        link (far, folder.getChildFile ("shared.xml"));
+        link (far.getParentDirectory(), folder.getChildFile ("far-folder"));
+
+        processor = std::make_unique<PlainSynthAudioProcessor>();
+    }
+
+    void expectForeignFilesUntouched()
+    {
+        for (const auto& [path, bytes] : foreign)
+            EXPECT_EQ (bytesOf (juce::File (path)), bytes) << path;
+    }
+};
+
+TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
+{
+    for (const Layout layout : { Layout { "a folder of its own", false }, Layout { "a link to a synced folder", true } })
+    {
+        SCOPED_TRACE (layout.label);
+        foreign.clear();
+        build (layout);
+
+        // A second instance scans the same folder.
+        auto second = std::make_unique<PlainSynthAudioProcessor>();
+        expectForeignFilesUntouched();
+
+        EXPECT_EQ (names (manager().getAllPresets()), juce::StringArray ({ "Keep", "Pad", "Pad (2)", "Pad (3)" }));
+        EXPECT_TRUE (user.getChildFile ("b.xml").loadFileAsString().contains ("NAME=\"Pad (2)\"")) << "a real duplicate is renamed on disk";
+
+        // What the save panel does: a new preset, then an update of it.
+        manager().selectPresetByName ("Keep");
+        EXPECT_TRUE (manager().saveAsNewPreset ({ "Saved", "Pad", "Me", "" }, "Saved").existsAsFile());
+        EXPECT_TRUE (manager().updateCurrentPreset ({ "Saved", "Pad", "Me", "updated" }).existsAsFile());
+
+        PresetsPanel panel (manager(), processor->pluginState);
+        panel.revealInFileManager = [] (const juce::File&) { return true; };
+        showInWindow (panel, { 0, 0, 648, 300 });
+        panel.toggleVisibility();
+        guitest::finishFades();
+        drainMessages();
+        ASSERT_TRUE (panel.isVisible());
+
+        const auto rows = (int) panel.metadataTable.rows.size();
+        EXPECT_EQ (rows, 5);
+        for (int row = 0; row < rows; ++row)
+            edit (panel.metadataTable, row, PresetsMetadataTable::notesColumn, "edited");
+        click (panel.saveChangesButton);
+        // Only the preset behind the link to a place outside stays unsaved: it is read only.
+        ASSERT_EQ (panel.metadataTable.pendingEdits.size(), 1u);
+        EXPECT_EQ (panel.metadataTable.pendingEdits.begin()->first->getStorage(), quillmoor::Preset::Storage::readOnly);
+        EXPECT_TRUE (panel.unsavedChangesLabel.getText().startsWith ("<<< Not saved: Pad ("));
+
+        manager().reloadPresets();
+        second.reset();
+        expectForeignFilesUntouched();
+        EXPECT_TRUE (user.getChildFile ("shared.xml").isSymbolicLink());
+        EXPECT_TRUE (user.getChildFile ("keep.xml").loadFileAsString().contains ("TEXT=\"edited\""));
+
+        window.removeFromDesktop();
+        window.removeAllChildren();
+    }
+}
