@@ -80,24 +80,26 @@ void GlobalSettings::load()
         this->*f.field = f.defaultValue;
 
     const auto file = getFile();
-    if (! file.existsAsFile())
-        return;
+    const auto root = file.existsAsFile() ? readXml (file) : nullptr;
 
-    const auto root = readXml (file);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("ALLSETTINGS"))
-        return;
-
-    for (auto* child : root->getChildIterator())
+    if (root != nullptr && root->getTagName().equalsIgnoreCase ("ALLSETTINGS"))
     {
-        if (! child->getTagName().equalsIgnoreCase ("SETTING"))
-            continue;
+        for (auto* child : root->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase ("SETTING"))
+                continue;
 
-        const auto id = child->getStringAttribute ("ID");
+            const auto id = child->getStringAttribute ("ID");
 
-        for (const auto& f : settingFields)
-            if (id == f.id)
-                this->*f.field = parseLeadingInt (child->getStringAttribute ("Value"));
+            for (const auto& f : settingFields)
+                if (id == f.id)
+                    this->*f.field = parseLeadingInt (child->getStringAttribute ("Value"));
+        }
     }
+
+    loadedValues.emplace();
+    for (size_t i = 0; i < settingFields.size(); ++i)
+        (*loadedValues)[i] = this->*settingFields[i].field;
 }
 
 bool GlobalSettings::save() const
@@ -109,16 +111,32 @@ bool GlobalSettings::save() const
         const auto file = getFile();
         file.create();
 
-        juce::XmlElement root ("ALLSETTINGS");
-        for (const auto& f : settingFields)
+        auto root = file.getSize() > 0 ? readXml (file) : nullptr;
+        const bool merge = root != nullptr && root->getTagName().equalsIgnoreCase ("ALLSETTINGS") && loadedValues.has_value();
+        if (! merge)
+            root = std::make_unique<juce::XmlElement> ("ALLSETTINGS");
+
+        for (size_t i = 0; i < settingFields.size(); ++i)
         {
-            auto* e = root.createNewChildElement ("SETTING");
-            e->setAttribute ("ID", f.id);
+            const auto& f = settingFields[i];
+            juce::XmlElement* e = nullptr;
+            for (auto* child : root->getChildIterator())
+                if (child->getTagName().equalsIgnoreCase ("SETTING") && child->getStringAttribute ("ID") == f.id)
+                    e = child;
+
+            if (e != nullptr && merge && this->*f.field == (*loadedValues)[i])
+                continue; // unchanged here: whatever the file holds now stays
+
+            if (e == nullptr)
+            {
+                e = root->createNewChildElement ("SETTING");
+                e->setAttribute ("ID", f.id);
+                e->addTextElement (f.text);
+            }
             e->setAttribute ("Value", (int) (this->*f.field));
-            e->addTextElement (f.text);
         }
 
-        written = root.writeTo (file);
+        written = root->writeTo (file);
     }
 
     if (! written && reportSaveFailure)

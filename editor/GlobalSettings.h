@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The editor's preferences, kept in a small XML file between openings: the width
 // and the colour scheme, plus two values carried along unchanged.
@@ -30,8 +32,10 @@ struct GlobalSettings
     // Defaults, then whatever the file holds. An empty folder leaves every field as it is.
     void load();
 
-    // Writes the four fields. On failure (no folder, unwritable file) the failure
-    // report runs and false is returned.
+    // Writes the four fields into the file as it is now: where the file holds settings already
+    // (another instance's editor may have saved since this one read them), only the fields
+    // changed since `load` are written, and whatever else it holds stays. On failure (no
+    // folder, unwritable file) the failure report runs and false is returned.
     bool save() const;
 
     // Shows the failure message; tests replace it.
@@ -39,6 +43,9 @@ struct GlobalSettings
 
     // The file is outside input: size, encoding and nesting are checked before it is parsed.
     static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
+
+    // The four fields as `load` left them; none before a load.
+    std::optional<std::array<int32_t, 4>> loadedValues;
 
     // Leading white space, optional sign, then decimal digits up to the first other
     // character; no digits gives 0. Saturates instead of overflowing.

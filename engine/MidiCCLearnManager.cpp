@@ -267,6 +267,11 @@ void MidiCCLearnManager::saveToFile() const
     root.writeTo (mapFile);
 }
 
+void MidiCCLearnManager::leaveFileAlone (const juce::String& problem)
+{
+    unreadableFileProblem = problem;
+}
+
 juce::String MidiCCLearnManager::takeUnsavedMappingsNotice()
 {
     if (unreadableFileProblem.isEmpty() || std::exchange (unsavedNoticeGiven, true))

@@ -40,6 +40,9 @@ public:
 
     void loadFromFile();
     void saveToFile() const;
+    // The map file is neither read nor written: `problem` says why (completing "The file
+    // midiCCMap.svd ..."), to the user at the first change of the mappings.
+    void leaveFileAlone (const juce::String& problem);
 
     // Message thread. Why changed mappings cannot be saved, once per instance: a text for the
     // user the first time it is asked while the map file is kept as an unreadable file; empty

@@ -84,7 +84,11 @@ PlainSynthAudioProcessor::PlainSynthAudioProcessor()
 
     // Last: the controller map gets its file and parameters, starts its save timer and loads.
     ccLearnManager.attach (quillmoor::PresetManager::getUserPresetFolder().getChildFile ("midiCCMap.svd"), parameterState);
-    ccLearnManager.loadFromFile();
+    // A preset folder that leads to a folder holding the home folder is no folder of ours.
+    if (presetManager.isUserFolderRefused())
+        ccLearnManager.leaveFileAlone ("lies in a preset folder that leads to a folder holding the home folder");
+    else
+        ccLearnManager.loadFromFile();
 }
 
 PlainSynthAudioProcessor::~PlainSynthAudioProcessor() = default;

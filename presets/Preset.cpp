@@ -5,34 +5,32 @@
 
 namespace quillmoor
 {
-Preset::Preset (const juce::XmlElement& doc, PresetInfo presetInfo, juce::String presetFile, bool ownsFile)
+Preset::Preset (const juce::XmlElement& doc, PresetInfo presetInfo)
     : info (std::move (presetInfo)),
-      file (std::move (presetFile)),
-      document (std::make_unique<juce::XmlElement> (doc)),
-      genuineDocument (true),
-      storage (ownsFile ? Storage::ownFile : Storage::userCopy)
+      inMemory (std::make_unique<juce::XmlElement> (doc)),
+      storage (Storage::readOnly)
 {
 }
 
 Preset::Preset (juce::File sourceFile, PresetInfo presetInfo, juce::String presetFile, Storage presetStorage,
-                const juce::AudioProcessorValueTreeState& parameterState)
+                const juce::AudioProcessorValueTreeState& parameterState, std::shared_ptr<const PresetFileWriter> fileWriter)
     : info (std::move (presetInfo)),
       file (std::move (presetFile)),
       source (std::move (sourceFile)),
       state (&parameterState),
+      writer (std::move (fileWriter)),
       storage (presetStorage)
 {
 }
 
-const juce::XmlElement& Preset::getDocument() const
+std::unique_ptr<juce::XmlElement> Preset::readDocument() const
 {
-    if (document != nullptr)
-        return *document;
+    if (inMemory != nullptr)
+        return std::make_unique<juce::XmlElement> (*inMemory);
 
-    document = XmlInputGuard::parse (source, XmlInputGuard::presetLimit);
-    genuineDocument = document != nullptr && PresetHeader::isPreset (*document, *state);
+    auto document = XmlInputGuard::parse (source, XmlInputGuard::presetLimit);
 
-    if (! genuineDocument)
+    if (document == nullptr || ! PresetHeader::isPreset (*document, *state))
     {
         // Only the texts it was listed with are left: the repair gives every parameter its default.
         document = std::make_unique<juce::XmlElement> (state->state.getType());
@@ -45,43 +43,65 @@ const juce::XmlElement& Preset::getDocument() const
 
     document->setTagName (state->state.getType().toString());
     PresetManager::repairDocument (*document, *state);
-    return *document;
+    return document;
+}
+
+const juce::XmlElement& Preset::getDocument() const
+{
+    lastRead = readDocument();
+    return *lastRead;
+}
+
+PresetFileWriter::Outcome Preset::edit (const PresetFileWriter::Edit& change)
+{
+    using Outcome = PresetFileWriter::Outcome;
+
+    // A preset made from a state has nothing on disk: its texts live in the list only.
+    if (inMemory != nullptr)
+    {
+        info = change.appliedTo (info);
+        return Outcome::readOnly;
+    }
+
+    if (writer == nullptr || file.isEmpty() || storage == Storage::readOnly)
+        return Outcome::readOnly;
+
+    if (change.isEmpty())
+        return Outcome::written;
+
+    if (storage == Storage::ownFile)
+    {
+        const auto outcome = writer->rewrite (juce::File (file), change);
+        if (outcome == Outcome::written)
+            info = change.appliedTo (info);
+        return outcome;
+    }
+
+    // A factory preset: a copy of it as it is now, with the change, becomes a user preset.
+    auto document = XmlInputGuard::parse (source, XmlInputGuard::presetLimit);
+    if (document == nullptr || ! PresetHeader::isPreset (*document, *state))
+        return Outcome::notOurs;
+
+    document->setTagName (state->state.getType().toString());
+    PresetFileWriter::apply (*document, change);
+
+    const juce::File wanted (file);
+    const auto target = wanted.exists() || wanted.isSymbolicLink()
+                            ? writer->locateFolder().freeFile (wanted.getFileNameWithoutExtension())
+                            : wanted;
+    const auto outcome = writer->create (target, *document);
+    if (outcome == Outcome::written)
+    {
+        info = change.appliedTo (info);
+        file = target.getFullPathName();
+        source = target;
+        storage = Storage::ownFile;
+    }
+    return outcome;
 }
 
 bool Preset::setInfo (const PresetInfo& newInfo)
 {
-    info = newInfo;
-
-    const auto changed = PresetManager::writeInfoToState (newInfo, juce::ValueTree::fromXml (getDocument()));
-    if (! changed.isValid())
-        return false;
-
-    if (auto updated = changed.createXml())
-        document = std::move (updated);
-
-    if (file.isEmpty() || storage == Storage::readOnly || ! genuineDocument)
-        return false;
-
-    juce::File target (file);
-
-    if (storage == Storage::ownFile)
-    {
-        // What is there now must still be this preset: a file that was replaced by another
-        // program's document since it was read is left alone.
-        if (state != nullptr && target.exists() && ! PresetHeader::read (target, *state).has_value())
-            return false;
-    }
-    else if (target.exists())
-    {
-        target = PresetManager::nonexistentChildFile (target.getParentDirectory(),
-                                                      target.getFileNameWithoutExtension(), ".xml");
-    }
-
-    if (! PresetManager::writePresetFile (*document, target))
-        return false;
-
-    file = target.getFullPathName();
-    storage = Storage::ownFile;
-    return true;
+    return edit (PresetFileWriter::Edit::ofInfo (info, newInfo)) == PresetFileWriter::Outcome::written;
 }
 }

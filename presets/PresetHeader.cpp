@@ -43,10 +43,11 @@ public:
     {
         if (depth == 0)
         {
-            ours = tag == rootType;
+            ourRoot = tag == rootType;
             return;
         }
 
+        endChild();
         child = Child::other;
         seen = {};
 
@@ -66,8 +67,8 @@ public:
         switch (child)
         {
             case Child::param:
-                if (name == "id" && once (0) && ! ours)
-                    ours = namesParameter (XmlInputGuard::expandReferences (value), state);
+                if (name == "id" && once (0))
+                    paramNamesOurs = namesParameter (XmlInputGuard::expandReferences (value), state);
                 break;
             case Child::program:
                 if (name == "NAME" && once (0))
@@ -86,9 +87,16 @@ public:
         }
     }
 
+    // Once the whole document was told.
+    bool isPreset()
+    {
+        endChild();
+        return ourRoot || (params > 1 && allParamsOurs);
+    }
+
     const juce::AudioProcessorValueTreeState& state;
     PresetInfo info;
-    bool ours = false;
+    bool ourRoot = false;
 
 private:
     enum class Child { other, param, program, notes };
@@ -96,18 +104,30 @@ private:
     Child child = Child::other;
     bool programFound = false, notesFound = false;
     std::array<bool, 3> seen {};
+    int params = 0;
+    bool allParamsOurs = true, paramNamesOurs = false;
+
+    void endChild() noexcept
+    {
+        if (child != Child::param)
+            return;
+        ++params;
+        allParamsOurs = allParamsOurs && paramNamesOurs;
+        paramNamesOurs = false;
+        child = Child::other;
+    }
 
     // True the first time attribute `slot` of the current child is met.
     bool once (size_t slot) noexcept { return ! std::exchange (seen[slot], true); }
 };
 }
 
-std::optional<PresetInfo> PresetHeader::read (const juce::File& file, const juce::AudioProcessorValueTreeState& state)
+std::optional<PresetHeader::Found> PresetHeader::read (const juce::File& file, const juce::AudioProcessorValueTreeState& state)
 {
     HeaderReader reader (state);
-    if (XmlInputGuard::checkFile (file, XmlInputGuard::presetLimit, reader) != XmlInputGuard::Verdict::accepted || ! reader.ours)
+    if (XmlInputGuard::checkFile (file, XmlInputGuard::presetLimit, reader) != XmlInputGuard::Verdict::accepted || ! reader.isPreset())
         return std::nullopt;
-    return reader.info;
+    return Found { reader.info, reader.ourRoot };
 }
 
 bool PresetHeader::isPreset (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state)
@@ -115,11 +135,16 @@ bool PresetHeader::isPreset (const juce::XmlElement& document, const juce::Audio
     if (document.getTagName() == state.state.getType().toString())
         return true;
 
+    int params = 0;
     for (auto* child : document.getChildIterator())
-        if (child->getTagName() == juce::String (paramTag.data(), paramTag.size())
-            && namesParameter (child->getStringAttribute ("id"), state))
-            return true;
+    {
+        if (child->getTagName() != juce::String (paramTag.data(), paramTag.size()))
+            continue;
+        if (! namesParameter (child->getStringAttribute ("id"), state))
+            return false;
+        ++params;
+    }
 
-    return false;
+    return params > 1;
 }
 }

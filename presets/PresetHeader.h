@@ -15,12 +15,19 @@ namespace quillmoor
 class PresetHeader
 {
 public:
-    // The texts of a readable preset document (the texts as the full reader would read them
-    // from the repaired document); none for anything else.
-    static std::optional<PresetInfo> read (const juce::File& file, const juce::AudioProcessorValueTreeState& state);
+    struct Found
+    {
+        PresetInfo info;  // as the full reader reads them from the repaired document
+        bool ourRoot;     // the root is the parameter state's type: a file the plug-in may write
+    };
 
-    // A document is a preset of ours when its root is the parameter state's type, or when it
-    // holds a "PARAM" of one of our parameters (presets written under an older root name).
+    // What a readable preset document holds; none for anything else.
+    static std::optional<Found> read (const juce::File& file, const juce::AudioProcessorValueTreeState& state);
+
+    // A document is a preset of ours when its root is the parameter state's type. Under another
+    // root (an older name) it counts only when it is plainly ours: more than one "PARAM" directly
+    // below the root, every one of them naming one of our parameters. Other plug-ins' states use
+    // ids such as "mix" or "delay" too, beside ids of their own; such a file is no preset.
     static bool isPreset (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
 };
 }

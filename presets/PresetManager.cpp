@@ -23,23 +23,6 @@ const juce::Identifier nameProperty ("NAME"), typeProperty ("TYPE"), authorPrope
 const juce::Identifier indexProperty ("index");
 const juce::String initName ("[init]");
 
-std::optional<std::string> resolvedPath (const juce::String& path)
-{
-    if (char* resolved = ::realpath (path.toRawUTF8(), nullptr))
-    {
-        std::string result (resolved);
-        std::free (resolved);
-        return result;
-    }
-    return std::nullopt;
-}
-
-bool isWithin (const std::string& path, const std::string& folder)
-{
-    return path == folder || (path.size() > folder.size() && path.compare (0, folder.size(), folder) == 0
-                              && (folder.back() == '/' || path[folder.size()] == '/'));
-}
-
 struct FoundFile
 {
     juce::File file;
@@ -53,12 +36,6 @@ bool endsWithXml (const char* name) noexcept
     return length >= 4 && std::memcmp (name + length - 4, ".xml", 4) == 0;
 }
 
-// Presets inside a plug-in bundle are its factory library, whichever bundle it is.
-bool isInsideBundle (const char* path) noexcept
-{
-    return std::strstr (path, ".vst3/Contents/") != nullptr;
-}
-
 // Every regular "*.xml" file below `folder`. A folder link is followed only to a place inside
 // the folder, and each folder is entered once: a link to "/" or to "/proc" would otherwise take
 // the scan through the whole file system, or round in circles for ever. A file link is read
@@ -68,7 +45,7 @@ bool isInsideBundle (const char* path) noexcept
 std::vector<FoundFile> presetFilesBelow (const juce::File& folder)
 {
     std::vector<FoundFile> found;
-    const auto root = resolvedPath (folder.getFullPathName());
+    const auto root = UserPresetFolder::realPathOf (folder.getFullPathName());
     if (! root.has_value())
         return found;
 
@@ -114,7 +91,8 @@ std::vector<FoundFile> presetFilesBelow (const juce::File& folder)
             {
                 // Only a link can lead out: every folder entered lies inside.
                 if (isLink)
-                    if (const auto real = resolvedPath (child); ! real.has_value() || ! isWithin (*real, *root))
+                    if (const auto real = UserPresetFolder::realPathOf (juce::String::fromUTF8 (child.c_str()));
+                        ! real.has_value() || ! UserPresetFolder::isWithin (*real, *root))
                         continue;
 
                 if (entered.insert ({ info.st_dev, info.st_ino }).second)
@@ -122,11 +100,12 @@ std::vector<FoundFile> presetFilesBelow (const juce::File& folder)
             }
             else if (S_ISREG (info.st_mode) && endsWithXml (name))
             {
-                bool readOnly = isInsideBundle (child.c_str());
+                bool readOnly = UserPresetFolder::isInsideBundle (child);
                 if (isLink)
                 {
-                    const auto real = resolvedPath (child);
-                    readOnly = readOnly || ! real.has_value() || ! isWithin (*real, *root) || isInsideBundle (real->c_str());
+                    const auto real = UserPresetFolder::realPathOf (juce::String::fromUTF8 (child.c_str()));
+                    readOnly = readOnly || ! real.has_value() || ! UserPresetFolder::isWithin (*real, *root)
+                               || UserPresetFolder::isInsideBundle (*real);
                 }
                 found.push_back ({ juce::File (juce::String::fromUTF8 (child.c_str())), { info.st_dev, info.st_ino }, readOnly });
             }
@@ -215,7 +194,7 @@ juce::File PresetManager::getFactoryPresetFolder()
 //==============================================================================
 void PresetManager::loadAllPresets()
 {
-    // A second scan over a kept list would list every file twice and rename the copies.
+    // A second scan over a kept list would list every file twice.
     if (! presets.empty())
     {
         reloadPresets();
@@ -223,20 +202,19 @@ void PresetManager::loadAllPresets()
     }
 
     const auto userFolder = getUserPresetFolder();
-    std::set<std::pair<dev_t, ino_t>> seenFiles;
-
+    writer = std::make_shared<const PresetFileWriter> (userFolder, apvts.state.getType().toString());
     // A user folder that leads to a folder holding the home folder (a link to "/", say) is no
-    // preset folder: whatever it finds there belongs to someone else and is only read.
-    const auto userRoot = resolvedPath (userFolder.getFullPathName());
-    const auto home = resolvedPath (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
-    const bool wholeDisk = userRoot.has_value() && home.has_value() && isWithin (*home, *userRoot);
+    // preset folder: it is not scanned at all.
+    userFolderRefused = writer->locateFolder().holdsHome;
+
+    std::set<std::pair<dev_t, ino_t>> seenFiles;
 
     for (const auto& folder : { userFolder, factoryFolder })
     {
-        if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        const bool factory = ! folder.getFullPathName().equalsIgnoreCase (userFolder.getFullPathName());
+        if (folder.getFullPathName().isEmpty() || ! folder.isDirectory() || (! factory && userFolderRefused))
             continue;
 
-        const bool factory = ! folder.getFullPathName().equalsIgnoreCase (userFolder.getFullPathName());
         // Natural path order. JUCE's natural file comparator puts folders first, which asks the
         // file system about both files at every comparison; every entry here is a file.
         auto files = presetFilesBelow (folder);
@@ -250,16 +228,17 @@ void PresetManager::loadAllPresets()
                 continue;
 
             // Only the texts now; the document is read when the preset is loaded.
-            auto info = PresetHeader::read (found.file, apvts);
-            if (! info.has_value())
+            auto header = PresetHeader::read (found.file, apvts);
+            if (! header.has_value())
                 continue;
 
             // Every factory preset stands for a file of its name directly in the user folder.
             const auto path = factory ? childInFolder (userFolder, found.file.getFileName()).getFullPathName()
                                       : found.file.getFullPathName();
             const auto storage = factory ? Preset::Storage::userCopy
-                                         : found.readOnly || wholeDisk ? Preset::Storage::readOnly : Preset::Storage::ownFile;
-            addPreset (std::make_unique<Preset> (found.file, std::move (*info), path, storage, apvts), factory);
+                                         : found.readOnly || ! header->ourRoot ? Preset::Storage::readOnly
+                                                                               : Preset::Storage::ownFile;
+            addPreset (std::make_unique<Preset> (found.file, std::move (header->info), path, storage, apvts, writer), factory);
         }
     }
 
@@ -285,7 +264,7 @@ void PresetManager::loadAllPresets()
         if (auto document = snapshot->state.createXml())
         {
             repairDocument (*document, apvts);
-            addPreset (std::make_unique<Preset> (*document, readInfoFromDocument (*document), juce::String(), true), false);
+            addPreset (std::make_unique<Preset> (*document, readInfoFromDocument (*document)), false);
         }
     }
 
@@ -307,10 +286,11 @@ void PresetManager::addPreset (std::unique_ptr<Preset> preset, bool factory)
     }
     else
     {
+        // Numbered in the list only: a scan writes nothing. The file keeps its name, and the
+        // same numbering comes out of every scan of the same files.
         ++count;
-        auto renamed = preset->info;
-        renamed.name = name + " (" + juce::String (count) + ")";
-        preset->setInfo (renamed);
+        preset->info.name = name + " (" + juce::String (count) + ")";
+        preset->numbered = true;
     }
 
     auto* p = preset.get();
@@ -489,7 +469,19 @@ void PresetManager::loadPreset (const Preset* preset)
     currentName = preset->info.name;
     // The state takes what a host's restore of it would take: what it is saved as later must
     // restore it.
-    const auto loaded = RestorableState::fromDocument (preset->getDocument(), apvts);
+    auto loaded = RestorableState::fromDocument (*preset->readDocument(), apvts);
+    // A duplicate is numbered in the list only; the state carries the name it is listed as.
+    if (preset->numbered)
+    {
+        auto program = loaded.getChildWithName (programType);
+        if (! program.isValid())
+        {
+            program = juce::ValueTree (programType);
+            loaded.addChild (program, 0, nullptr);
+        }
+        program.setProperty (nameProperty, preset->info.name, nullptr);
+    }
+
     snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { preset, preset->file, loaded.createCopy(),
                                                                   preset->info, false, preset->hasOwnFile() });
 
@@ -522,10 +514,41 @@ void PresetManager::adoptRestoredState (const juce::ValueTree& restored)
 
     auto copy = restored.createCopy();
     auto info = readInfoFromState (copy);
-    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, copy, info, false, false });
+    // A state that carries a preset's name but not its values (a host's own preset, a song
+    // saved after edits) is a modified state of that preset, not the preset.
+    const bool differs = differsFromListed (info.name, copy);
+    snapshot = std::make_unique<PresetSnapshot> (PresetSnapshot { nullptr, {}, copy, info, differs, false });
     currentName = info.name;
-    modified = false;
+    modified = differs;
     onStateRestored (info);
+}
+
+bool PresetManager::differsFromListed (const juce::String& name, const juce::ValueTree& state) const
+{
+    const auto named = std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return p->info.name == name; });
+    if (named == presets.end())
+        return false;
+
+    const auto listed = valuesOf (RestorableState::fromDocument (*(*named)->readDocument(), apvts));
+    const auto given = valuesOf (state);
+    bool differs = false;
+    forEachRangedParameter (apvts.processor, [&] (const juce::RangedAudioParameter& parameter)
+    {
+        const auto a = listed.find (parameter.paramID), b = given.find (parameter.paramID);
+        if (a == listed.end() || b == given.end() || (float) a->second != (float) b->second)
+            differs = true;
+    });
+    return differs;
+}
+
+std::map<juce::String, double> PresetManager::valuesOf (const juce::ValueTree& state)
+{
+    // The last PARAM of an id counts, as the parameter state reads them.
+    std::map<juce::String, double> values;
+    for (const auto& child : state)
+        if (child.hasType (paramType) && child.hasProperty (valueProperty))
+            values[child[idProperty].toString()] = (double) child[valueProperty];
+    return values;
 }
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
@@ -627,10 +650,7 @@ juce::ValueTree PresetManager::makeFullPresetState (const juce::AudioProcessor& 
     if (! source.isValid())
         return {};
 
-    std::map<juce::String, double> values;
-    for (const auto& child : source)
-        if (child.hasType (paramType) && child.hasProperty (valueProperty))
-            values[child[idProperty].toString()] = (double) child[valueProperty];
+    const auto values = valuesOf (source);
 
     juce::ValueTree result (source.getType());
     for (int i = 0; i < source.getNumProperties(); ++i)
@@ -738,32 +758,9 @@ bool PresetManager::writePresetFile (const juce::ValueTree& state, const juce::F
 
 juce::File PresetManager::nonexistentChildFile (const juce::File& folder, const juce::String& base, const juce::String& suffix)
 {
-    auto file = childInFolder (folder, base + suffix);
-    if (! file.exists())
-        return file;
-
-    // JUCE's numbering: "name(2)", and a name already ending in "(n)" counts on from n.
-    int number = 1;
-    auto prefix = base;
-
-    if (prefix.trim().endsWithChar (')'))
-    {
-        const auto open = prefix.lastIndexOfChar ('(');
-        const auto close = prefix.lastIndexOfChar (')');
-
-        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
-        {
-            number = prefix.substring (open + 1, close).getIntValue();
-            prefix = prefix.substring (0, open);
-        }
-    }
-
-    do
-    {
-        file = childInFolder (folder, prefix + "(" + juce::String (++number) + ")" + suffix);
-    } while (file.exists());
-
-    return file;
+    UserPresetFolder named;
+    named.folder = folder;
+    return named.freeFile (base, suffix);
 }
 
 juce::String PresetManager::legalFileBase (const juce::String& name)
@@ -777,33 +774,77 @@ juce::File PresetManager::makeNewPresetFile (const juce::String& fileBase)
     return nonexistentChildFile (getUserPresetFolder(), legalFileBase (fileBase), ".xml");
 }
 
-juce::File PresetManager::updateCurrentPreset (const PresetInfo& info)
+juce::String PresetManager::SaveResult::describe() const
+{
+    return PresetFileWriter::describe (outcome, file);
+}
+
+PresetManager::SaveResult PresetManager::updateCurrentPreset (const PresetInfo& info)
 {
     // The "[init]" state and a state restored by the host have no file to update.
     if (snapshot->file.isEmpty())
-        return {};
+        return { {}, Outcome::readOnly };
 
-    juce::File target (snapshot->file);
-    if (! snapshot->ownsFile && target.exists())
-        target = nonexistentChildFile (target.getParentDirectory(), target.getFileNameWithoutExtension(), ".xml");
+    const PresetFileWriter fileWriter (getUserPresetFolder(), apvts.state.getType().toString());
+    const juce::File current (snapshot->file);
 
-    return writeLiveState (info, target);
+    if (snapshot->ownsFile)
+    {
+        // The file as it is now, with what was changed here since it was loaded: what another
+        // instance saved into it meanwhile, and what this version does not know, stay.
+        auto edit = PresetFileWriter::Edit::ofInfo (snapshot->info, info);
+        edit.values = changedValues();
+        return finishWrite (info, { current, fileWriter.rewrite (current, edit) });
+    }
+
+    // A factory preset, or one that is only read: a file of its name in the user folder, never
+    // beside it.
+    const auto folder = fileWriter.locateFolder();
+    const auto wanted = folder.freeFile (current.getFileNameWithoutExtension());
+    return finishWrite (info, { wanted, writeLiveState (fileWriter, info, wanted) });
 }
 
-juce::File PresetManager::saveAsNewPreset (const PresetInfo& info, const juce::String& fileBase)
+PresetManager::SaveResult PresetManager::saveAsNewPreset (const PresetInfo& info, const juce::String& fileBase)
 {
-    return writeLiveState (info, makeNewPresetFile (fileBase));
+    const PresetFileWriter fileWriter (getUserPresetFolder(), apvts.state.getType().toString());
+    const auto target = fileWriter.locateFolder().freeFile (legalFileBase (fileBase));
+    return finishWrite (info, { target, writeLiveState (fileWriter, info, target) });
 }
 
-juce::File PresetManager::writeLiveState (const PresetInfo& info, const juce::File& target)
+PresetFileWriter::Outcome PresetManager::writeLiveState (const PresetFileWriter& fileWriter, const PresetInfo& info,
+                                                         const juce::File& target) const
 {
-    const auto document = writeInfoToState (info, makeFullPresetState (apvts.copyState()));
-    if (! document.isValid() || ! writePresetFile (document, target))
-        return {};
+    const auto state = writeInfoToState (info, makeFullPresetState (apvts.copyState()));
+    const auto document = state.createXml();
+    return document != nullptr ? fileWriter.create (target, *document) : Outcome::failed;
+}
 
-    currentName = info.name;
-    reloadPresets();
-    selectPresetByName (info.name);
-    return target;
+// Parameters whose values differ from the state made current last, with their values now.
+std::vector<std::pair<juce::String, juce::String>> PresetManager::changedValues() const
+{
+    const auto now = valuesOf (apvts.copyState());
+    const auto then = valuesOf (snapshot->state);
+    std::vector<std::pair<juce::String, juce::String>> changed;
+
+    forEachRangedParameter (apvts.processor, [&] (const juce::RangedAudioParameter& parameter)
+    {
+        const auto a = now.find (parameter.paramID), b = then.find (parameter.paramID);
+        if (a != now.end() && (b == then.end() || (float) a->second != (float) b->second))
+            changed.emplace_back (parameter.paramID, formatValue (a->second));
+    });
+    return changed;
+}
+
+// A saved preset is found again by the rescan and loaded, so it becomes current with a clean
+// snapshot, holding what its file holds now.
+PresetManager::SaveResult PresetManager::finishWrite (const PresetInfo& info, SaveResult result)
+{
+    if (result.ok())
+    {
+        currentName = info.name;
+        reloadPresets();
+        selectPresetByName (info.name);
+    }
+    return result;
 }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/Preset.h"
+#include "presets/PresetFileWriter.h"
 #include "presets/PresetFilter.h"
 #include "presets/PresetInfo.h"
 #include "presets/PresetSnapshot.h"
@@ -87,10 +88,25 @@ public:
     // A free file in the user folder for "save new".
     static juce::File makeNewPresetFile (const juce::String& fileBase);
 
-    // Saving the live state: writes the document, rescans and loads the saved preset, so it
-    // becomes current with a clean snapshot. The written file, or none when nothing was written.
-    juce::File updateCurrentPreset (const PresetInfo& info);
-    juce::File saveAsNewPreset (const PresetInfo& info, const juce::String& fileBase);
+    using Outcome = PresetFileWriter::Outcome;
+    struct SaveResult
+    {
+        juce::File file;  // the file written, or the one that could not be
+        Outcome outcome;
+        bool ok() const noexcept { return outcome == Outcome::written; }
+        juce::String describe() const; // why nothing was saved, for the user
+    };
+
+    // Saving the live state, then rescanning and loading the saved preset, so that it becomes
+    // current with a clean snapshot. "update" changes the loaded preset's file in what was
+    // changed here since it was loaded; a factory preset, or one that is only read, gets a new
+    // file in the user folder. "save new" writes a new file there.
+    SaveResult updateCurrentPreset (const PresetInfo& info);
+    SaveResult saveAsNewPreset (const PresetInfo& info, const juce::String& fileBase);
+
+    // The user folder leads to a folder holding the home folder: it was not scanned and is
+    // never written (the last scan looked).
+    bool isUserFolderRefused() const noexcept { return userFolderRefused; }
 
     // Members in declaration order ------------------------------------------------
     std::function<void (const Preset*)> onPresetChange = [] (const Preset*) {};
@@ -132,6 +148,8 @@ private:
     juce::File factoryFolder;
     bool applyingState = false;
     juce::uint64 scanCount = 0;
+    std::shared_ptr<const PresetFileWriter> writer;
+    bool userFolderRefused = false;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void addPreset (std::unique_ptr<Preset> preset, bool factory);
@@ -140,7 +158,11 @@ private:
     size_t currentListSize() const noexcept;
     Preset* listedAt (size_t position) const noexcept;
     std::optional<size_t> positionInCurrentList (const Preset* preset) const noexcept;
-    juce::File writeLiveState (const PresetInfo& info, const juce::File& target);
+    Outcome writeLiveState (const PresetFileWriter& fileWriter, const PresetInfo& info, const juce::File& target) const;
+    std::vector<std::pair<juce::String, juce::String>> changedValues() const;
+    SaveResult finishWrite (const PresetInfo& info, SaveResult result);
+    bool differsFromListed (const juce::String& name, const juce::ValueTree& state) const;
+    static std::map<juce::String, double> valuesOf (const juce::ValueTree& state);
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -88,6 +88,25 @@ void PresetsPanel::toggleVisibility()
     grabKeyboardFocus();
     repaint();
     setAlwaysOnTop (isShowing());
+    showRefusedFolderOnce();
+}
+
+// Once an instance: why the user's presets are not listed and nothing can be saved.
+void PresetsPanel::showRefusedFolderOnce()
+{
+    if (folderNotice != nullptr || ! presetManager.isUserFolderRefused() || ! isShowing())
+        return;
+
+    const auto folder = UserPresetFolder::locate (PresetManager::getUserPresetFolder());
+    const auto named = folder.folder.getFullPathName();
+    const auto leadsTo = juce::String::fromUTF8 (folder.realPath.c_str());
+    folderNotice = std::make_unique<MsgBoxChildComponent> (juce::String(), juce::String());
+    folderNotice->setTexts ("Preset folder not used",
+                            "The preset folder " + named + (leadsTo != named ? " leads to " + leadsTo + "," : ",")
+                                + " a folder that holds the home folder. Presets are neither looked for nor saved there;"
+                                  " the factory presets are listed all the same.",
+                            false);
+    folderNotice->showCentredIn (*this, revealReportWidth, revealReportHeight);
 }
 
 void PresetsPanel::refreshRows()
@@ -132,17 +151,17 @@ void PresetsPanel::saveChanges()
     std::vector<PendingPresetEdit> notSaved;
     for (auto& [preset, edit] : metadataTable.pendingEdits)
     {
-        auto info = preset->info;
-        const std::pair<juce::String*, const juce::String*> fields[] = {
-            { &info.name, &edit.name }, { &info.type, &edit.type }, { &info.author, &edit.author }, { &info.notes, &edit.notes }
+        // Only the fields edited here: what another instance saved into the file meanwhile stays.
+        PresetFileWriter::Edit change;
+        const std::pair<std::optional<juce::String>*, const juce::String*> fields[] = {
+            { &change.name, &edit.name }, { &change.type, &edit.type }, { &change.author, &edit.author }, { &change.notes, &edit.notes }
         };
-        for (const auto& [stored, edited] : fields)
+        for (const auto& [changed, edited] : fields)
             if (edited->isNotEmpty())
-                *stored = *edited;
+                *changed = *edited;
 
-        // A user preset whose file was deleted meanwhile stays deleted.
-        const bool fileGone = preset->hasOwnFile() && ! juce::File (preset->file).existsAsFile();
-        if (fileGone || ! preset->setInfo (info))
+        // A user preset whose file was deleted or replaced meanwhile is left as it is.
+        if (preset->edit (change) != PresetFileWriter::Outcome::written)
             notSaved.push_back (edit);
     }
 

@@ -60,6 +60,8 @@ public:
     std::function<bool (const juce::File&)> revealInFileManager = [this] (const juce::File& f) { return folderRevealer.reveal (f); };
     // Says in the browser that no file manager could be started; made on first use.
     std::unique_ptr<MsgBoxChildComponent> revealReport;
+    // Says once that the user folder leads to a folder holding the home folder; made then.
+    std::unique_ptr<MsgBoxChildComponent> folderNotice;
 
     static const juce::String unsavedChangesText;
     static constexpr int revealReportWidth = 240, revealReportHeight = 140;
@@ -71,6 +73,7 @@ private:
     void componentVisibilityChanged (juce::Component&) override;
 
     void showUnsavedChanges();
+    void showRefusedFolderOnce();
     void filterChanged (std::set<juce::String>& group, bool selected, const juce::String& value);
     void refreshRows();
 

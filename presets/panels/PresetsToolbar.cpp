@@ -37,13 +37,13 @@ PresetsToolbar::PresetsToolbar (PresetManager& manager, juce::UndoManager* undo,
         if (juce::MessageManager::existsAndIsCurrentThread())
         {
             if (safeThis != nullptr)
-                safeThis->showNames (info);
+                safeThis->showRestoredState (info);
             return;
         }
         juce::MessageManager::callAsync ([safeThis, info]
         {
             if (safeThis != nullptr)
-                safeThis->showNames (info);
+                safeThis->showRestoredState (info);
         });
     };
 
@@ -72,8 +72,17 @@ void PresetsToolbar::resetUndoButtons()
     redoButton.setEnabled (false);
     redoButton.setTooltip ("Redo");
     compareButton.setEnabled (false);
-    compareButton.setButtonText ("original");
+    // Without undo steps there is nothing to compare; a state the host restored may still differ
+    // from the preset it is named after.
+    compareButton.setButtonText (presetManager.isModified() ? "modified" : "original");
     compareButton.setToggleState (false, juce::dontSendNotification);
+}
+
+void PresetsToolbar::showRestoredState (const PresetInfo& info)
+{
+    showNames (info);
+    if (undoManager == nullptr || (! undoManager->canUndo() && ! undoManager->canRedo()))
+        resetUndoButtons();
 }
 
 void PresetsToolbar::showLoadedPreset (const Preset* preset)

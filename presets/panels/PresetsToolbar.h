@@ -42,6 +42,7 @@ public:
     void showLoadedPreset (const Preset* preset);
     // The name and type of what is current: a loaded preset, or a state the host restored.
     void showNames (const PresetInfo& info);
+    void showRestoredState (const PresetInfo& info);
     void selectPreviousPreset();
     void selectNextPreset();
     void undoStep();

@@ -142,12 +142,14 @@ void ProgramPanel::textPropertyComponentChanged (juce::TextPropertyComponent* ro
 void ProgramPanel::updateCurrentPreset()
 {
     const auto info = getInfo();
-    const auto path = presetManager.getSnapshot().file;
 
-    if (path.isNotEmpty() && presetManager.updateCurrentPreset (info) == juce::File())
+    if (presetManager.getSnapshot().file.isNotEmpty())
     {
-        showWriteFailure (path);
-        return;
+        if (const auto result = presetManager.updateCurrentPreset (info); ! result.ok())
+        {
+            showWriteFailure (result);
+            return;
+        }
     }
 
     finishSave();
@@ -161,10 +163,9 @@ void ProgramPanel::saveAsNewPreset()
     if (base.isEmpty())
         base = PresetManager::legalFileBase (info.name);
 
-    const auto target = PresetManager::makeNewPresetFile (base);
-    if (presetManager.saveAsNewPreset (info, base) == juce::File())
+    if (const auto result = presetManager.saveAsNewPreset (info, base); ! result.ok())
     {
-        showWriteFailure (target.getFullPathName());
+        showWriteFailure (result);
         return;
     }
 
@@ -189,10 +190,9 @@ void ProgramPanel::showMessage (const juce::String& text)
 
 // Nothing was written and nothing reloaded: the panel stays open with the user's texts,
 // and the live state keeps its edits.
-void ProgramPanel::showWriteFailure (const juce::String& path)
+void ProgramPanel::showWriteFailure (const PresetManager::SaveResult& result)
 {
-    showMessage ("Could not write the preset file, nothing was saved:\n" + path
-                 + "\nCheck that the preset folder exists and is writable, and that the disk is not full.");
+    showMessage (result.describe());
 }
 
 void ProgramPanel::paint (juce::Graphics& g)

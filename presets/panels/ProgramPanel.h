@@ -47,7 +47,7 @@ private:
     void populateTypeRow();
     void finishSave();
     void showMessage (const juce::String& text);
-    void showWriteFailure (const juce::String& path);
+    void showWriteFailure (const PresetManager::SaveResult& result);
 
     juce::PropertyPanel properties;
     juce::Label messageLabel;

@@ -211,7 +211,7 @@ TEST_F (EnableRules, PresetLoadWithAuxEnvelopeOffDisablesItsControls)
     for (auto* p : document->getChildWithTagNameIterator ("PARAM"))
         if (p->getStringAttribute ("id") == "env2on")
             p->setAttribute ("value", 0.0);
-    quillmoor::Preset preset (*document, { "no aux", "test", "", "" }, {}, false);
+    quillmoor::Preset preset (*document, { "no aux", "test", "", "" });
 
     processor->presetManager.loadPreset (&preset);
 

@@ -19,6 +19,9 @@ const char* const invoice = "<?xml version=\"1.0\"?>\n<invoice id=\"voices\"><it
 const char* const otherSettings = "<settings>\n  <PROGRAM NAME=\"Pad\" TYPE=\"editor\"/>\n  <PARAM id=\"font\" value=\"12\"/>\n</settings>\n";
 const char* const windowManager = "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme><name>Clearlooks</name></theme></openbox_config>";
 const char* const schema = "<schemalist><schema id=\"org.example\" path=\"/org/example/\"/></schemalist>";
+// Another JUCE plug-in's presets: ids of ours ("mix") beside its own, no name (both "[init]").
+const char* const otherPlugin = "<OtherSynthState>\n  <!-- init -->\n  <PARAM id=\"cutoff\" value=\"0.4\"/>\n"
+                                "  <PARAM id=\"mix\" value=\"0.3\"/>\n  <PARAM id=\"resonance\" value=\"0.1\"/>\n</OtherSynthState>\n";
 
 struct Layout
 {
@@ -87,6 +90,8 @@ protected:
         put (folder, "other-app-settings.xml", otherSettings, true);
         put (folder, "config/rc.xml", windowManager, true);
         put (folder, "config/schemas/org.example.xml", schema, true);
+        put (folder, "other-plugin/init.xml", otherPlugin, true);
+        put (folder, "other-plugin/init copy.xml", otherPlugin, true);
 
         const auto far = put (scratch, "far/far.xml", presetText ("Pad", "Pad", "Far"), true);
         put (scratch, "far/notes.xml", otherSettings, true);
@@ -116,12 +121,12 @@ TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
         expectForeignFilesUntouched();
 
         EXPECT_EQ (names (manager().getAllPresets()), juce::StringArray ({ "Keep", "Pad", "Pad (2)", "Pad (3)" }));
-        EXPECT_TRUE (user.getChildFile ("b.xml").loadFileAsString().contains ("NAME=\"Pad (2)\"")) << "a real duplicate is renamed on disk";
+        EXPECT_TRUE (user.getChildFile ("b.xml").loadFileAsString().contains ("NAME=\"Pad\"")) << "a duplicate is numbered in the list only";
 
         // What the save panel does: a new preset, then an update of it.
         manager().selectPresetByName ("Keep");
-        EXPECT_TRUE (manager().saveAsNewPreset ({ "Saved", "Pad", "Me", "" }, "Saved").existsAsFile());
-        EXPECT_TRUE (manager().updateCurrentPreset ({ "Saved", "Pad", "Me", "updated" }).existsAsFile());
+        EXPECT_TRUE (manager().saveAsNewPreset ({ "Saved", "Pad", "Me", "" }, "Saved").file.existsAsFile());
+        EXPECT_TRUE (manager().updateCurrentPreset ({ "Saved", "Pad", "Me", "updated" }).file.existsAsFile());
 
         PresetsPanel panel (manager(), processor->pluginState);
         panel.revealInFileManager = [] (const juce::File&) { return true; };

@@ -183,3 +183,32 @@ TEST (GlobalSettingsWidth, OutOfRangeWidthsFallBackToTheDefault)
     for (const auto& c : cases)
         EXPECT_EQ (GlobalSettings::acceptedWidth (c.width), c.accepted) << c.width;
 }
+
+// Two instances' editors open at once each read the file when they opened: the one closed last
+// writes only what was changed in it, so the other's change survives, and what the file holds
+// besides (a newer version's setting) stays.
+TEST_F (SettingsFile, ASaveKeepsWhatAnotherEditorSavedMeanwhile)
+{
+    file().replaceWithText ("<?xml version=\"1.0\"?><ALLSETTINGS>"
+                            "<SETTING ID=\"glb_wsz\" Value=\"1000\">Window Width</SETTING>"
+                            "<SETTING ID=\"glb_col\" Value=\"1\">Set Colours</SETTING>"
+                            "<SETTING ID=\"glb_new\" Value=\"7\">From later</SETTING></ALLSETTINGS>");
+    GlobalSettings first, second;
+    first.folder = second.folder = settings.folder;
+    first.load();
+    second.load();
+
+    first.setColours = 0;       // the light scheme, in the first editor
+    ASSERT_TRUE (first.save());
+    second.windowWidth = 800;   // a narrower second editor
+    ASSERT_TRUE (second.save());
+
+    GlobalSettings now;
+    now.folder = settings.folder;
+    now.load();
+    EXPECT_EQ (now.setColours, 0);
+    EXPECT_EQ (now.windowWidth, 800);
+    EXPECT_TRUE (file().loadFileAsString().contains ("ID=\"glb_new\" Value=\"7\""));
+    EXPECT_TRUE (file().loadFileAsString().contains ("ID=\"glb_stt\"")) << "a field the file lacked is added";
+    EXPECT_EQ (failures, 0);
+}

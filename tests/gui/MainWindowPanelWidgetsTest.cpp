@@ -55,7 +55,7 @@ protected:
         for (auto* p : document->getChildWithTagNameIterator ("PARAM"))
             if (p->getStringAttribute ("id") == id)
                 p->setAttribute ("value", plainValue);
-        quillmoor::Preset preset (*document, { "changed", "test", "", "" }, {}, false);
+        quillmoor::Preset preset (*document, { "changed", "test", "", "" });
         processor->presetManager.loadPreset (&preset);
     }
 

@@ -142,11 +142,19 @@ TEST_F (Toolbar, AHostRestoreShowsTheRestoredStatesName)
     juce::MemoryBlock savedWithoutProgram;
     juce::AudioProcessor::copyXmlToBinary (*withoutProgram.createXml(), savedWithoutProgram);
 
+    // A host's own preset made after turning two knobs of B: B's name, other values.
+    setPlainValue ("volume1", 0.3f);
+    setPlainValue ("a4tune", 0.5f);
+    juce::MemoryBlock savedAfterEdits;
+    processor->getStateInformation (savedAfterEdits);
+
     const struct
     {
         const juce::MemoryBlock& block;
         const char *name, *type;
-    } restores[] = { { savedWithB, "B", "Choir" }, { savedWithoutProgram, "[init]", "" } };
+        bool modified;
+    } restores[] = { { savedWithB, "B", "Choir", false }, { savedWithoutProgram, "[init]", "", false },
+                     { savedAfterEdits, "B", "Choir", true } };
 
     for (const auto& r : restores)
     {
@@ -159,8 +167,17 @@ TEST_F (Toolbar, AHostRestoreShowsTheRestoredStatesName)
         guitest::runMessageLoop (100);
         EXPECT_EQ (manager().getCurrentPreset(), nullptr) << r.name;
         EXPECT_FALSE (manager().selectedIndex.has_value()) << r.name;
-        EXPECT_FALSE (manager().isModified()) << r.name;
+        EXPECT_EQ (manager().isModified(), r.modified) << r.name;
+        EXPECT_EQ (toolbar->compareButton.getButtonText(), r.modified ? "modified" : "original") << r.name;
+        EXPECT_FALSE (toolbar->compareButton.isEnabled());
     }
+
+    manager().selectPresetByName ("C");
+    guitest::runMessageLoop (100);
+    EXPECT_EQ (toolbar->compareButton.getButtonText(), "original");
+
+    // A toolbar made after a restore shows the restored name.
+    processor->setStateInformation (savedWithoutProgram.getData(), (int) savedWithoutProgram.getSize());
 
     destroyToolbar();
     toolbar = std::make_unique<PresetsToolbar> (manager(), &processor->undoManager, processor->pluginState);

@@ -99,7 +99,7 @@ TEST_F (PluginState, RoundTripKeepsValuesAndPresetName)
     EXPECT_FALSE (manager.selectedIndex.has_value());
     EXPECT_EQ (manager.currentName, "Lead");
     EXPECT_EQ (manager.getSnapshot().info.notes, "n");
-    EXPECT_FALSE (manager.isModified());
+    EXPECT_TRUE (manager.isModified()) << "its values are not Lead's";
     EXPECT_EQ (manager.loadCounter.load(), loads);
     EXPECT_FALSE (processor->undoManager.canUndo());
     EXPECT_EQ (state().state.getType().toString(), "Brenvale");

@@ -274,7 +274,7 @@ TEST_F (PresetFileFormat, NumbersIgnoreTheHostsLocale)
 
     setPlainValue ("pw1", 0.25f);
     auto manager = makeManager();
-    const auto file = manager->saveAsNewPreset ({ "Comma", "", "", "" }, "Comma");
+    const auto file = manager->saveAsNewPreset ({ "Comma", "", "", "" }, "Comma").file;
     const auto written = file.loadFileAsString();
     const auto fixed = PresetManager::formatValueFixed (0.5);
 
@@ -321,7 +321,7 @@ TEST_F (PresetFileFormat, SavedDocumentLayout)
     manager->selectPresetByName ("Loaded");
     ASSERT_FLOAT_EQ (plainValue ("voices"), 8.0f);
 
-    const auto file = manager->saveAsNewPreset ({ "Copy <1> & \"2\"", "Lead", "You", "line" }, "Copy");
+    const auto file = manager->saveAsNewPreset ({ "Copy <1> & \"2\"", "Lead", "You", "line" }, "Copy").file;
     ASSERT_EQ (file, user.getChildFile ("Copy.xml"));
 
     const auto text = file.loadFileAsString();

@@ -123,3 +123,24 @@ protected:
         return result;
     }
 };
+
+// With a victim folder in the scratch home: files of the user's or other programs' that a test
+// aims the library at, which must come out as they went in.
+class PresetVictimFixture : public PresetFixture
+{
+protected:
+    juce::File victim = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("victim");
+
+    void SetUp() override
+    {
+        PresetFixture::SetUp();
+        victim.deleteRecursively();
+        victim.createDirectory();
+    }
+
+    void TearDown() override
+    {
+        PresetFixture::TearDown();
+        victim.deleteRecursively();
+    }
+};

@@ -61,16 +61,16 @@ TEST_F (PresetLibrary, SortingDuplicatesAndFactoryPresets)
     write (factory, "pad.xml", presetText ("Pad", "Factory"));                 // hidden by the user's Pad
     write (factory, "Choirs/x.xml", presetText ("Zeta Choir", "Choir", "Q")); // listed, stands for user/x.xml
     const auto factoryBefore = contentsOf (factory);
+    const auto userBefore = contentsOf (user);
 
     auto manager = makeManager();
     EXPECT_EQ (names (*manager), juce::StringArray ({ "Alto", "Bass", "Pad", "Pad (2)", "Pad (3)", "Zeta Choir", "alto" }));
 
-    // The second and third Pad are renamed on disk, in natural path order.
+    // The second and third Pad are numbered in natural path order, in the list only.
     EXPECT_EQ (findByName (*manager, "Pad")->file, user.getChildFile ("a.xml").getFullPathName());
     EXPECT_EQ (findByName (*manager, "Pad (2)")->info.author, "Bob");
     EXPECT_EQ (findByName (*manager, "Pad (3)")->info.author, "Cid");
-    EXPECT_TRUE (user.getChildFile ("b.xml").loadFileAsString().contains ("NAME=\"Pad (2)\""));
-    EXPECT_TRUE (user.getChildFile ("a.xml").loadFileAsString().contains ("NAME=\"Pad\""));
+    EXPECT_EQ (contentsOf (user), userBefore) << "a scan writes nothing";
     EXPECT_TRUE (manager->isNameListed ("Pad"));
     EXPECT_FALSE (manager->isNameListed ("Pad (2)"));
 
@@ -79,10 +79,12 @@ TEST_F (PresetLibrary, SortingDuplicatesAndFactoryPresets)
     EXPECT_EQ (manager->getAuthors(), (std::set<juce::String> { "", "Ann", "Bob", "Cid", "Q" }));
     EXPECT_EQ (contentsOf (factory), factoryBefore);
 
-    // A rescan finds the renamed files under their new names and renames nothing more.
-    const auto userBefore = contentsOf (user);
+    // Every scan numbers them alike; the one loaded carries the name it is listed as.
     manager->reloadPresets();
     EXPECT_EQ (names (*manager), juce::StringArray ({ "Alto", "Bass", "Pad", "Pad (2)", "Pad (3)", "Zeta Choir", "alto" }));
+    manager->selectPresetByName ("Pad (2)");
+    EXPECT_EQ (manager->getCurrentPreset()->info.author, "Bob");
+    EXPECT_EQ (PresetManager::readInfoFromState (state().copyState()).name, "Pad (2)");
     EXPECT_EQ (contentsOf (user), userBefore);
 }
 
@@ -231,7 +233,7 @@ TEST_F (PresetLibrary, RescanKeepsTheLiveState)
     EXPECT_EQ (manager->getCurrentPreset(), nullptr);
     EXPECT_FALSE (manager->getSelectionTree().hasProperty ("index"));
     EXPECT_EQ (manager->currentName, "Pad");
-    EXPECT_FALSE (manager->isModified());
+    EXPECT_TRUE (manager->isModified()) << "voices is not Pad's";
 
     manager->reloadPresets();
     EXPECT_EQ (manager->getCurrentPreset(), findByName (*manager, "Pad"));
@@ -248,7 +250,7 @@ TEST_F (PresetLibrary, SavingMakesTheSavedPresetCurrent)
     setPlainValue ("voices", 5.0f);
 
     // Update writes the preset's own file in place.
-    const auto updated = manager->updateCurrentPreset ({ "Lead", "Lead", "Me", "now five" });
+    const auto updated = manager->updateCurrentPreset ({ "Lead", "Lead", "Me", "now five" }).file;
     EXPECT_EQ (updated, user.getChildFile ("lead.xml"));
     EXPECT_TRUE (updated.loadFileAsString().contains ("id=\"voices\" value=\"5\""));
     EXPECT_EQ (manager->loadCounter.load(), 2u);
@@ -258,7 +260,7 @@ TEST_F (PresetLibrary, SavingMakesTheSavedPresetCurrent)
 
     // Save new: a fresh file, listed and current.
     setPlainValue ("voices", 6.0f);
-    const auto saved = manager->saveAsNewPreset ({ "Six", "Lead", "Me", "" }, PresetManager::legalFileBase ("Six"));
+    const auto saved = manager->saveAsNewPreset ({ "Six", "Lead", "Me", "" }, PresetManager::legalFileBase ("Six")).file;
     EXPECT_EQ (saved, user.getChildFile ("Six.xml"));
     EXPECT_EQ (manager->getCurrentPreset(), findByName (*manager, "Six"));
     EXPECT_EQ (manager->getSnapshot().file, saved.getFullPathName());
@@ -280,7 +282,7 @@ TEST_F (PresetLibrary, FactoryPresetNeverOverwritesAnotherFile)
     auto manager = makeManager();
     manager->selectPresetByName ("Pad");
     setPlainValue ("voices", 9.0f);
-    const auto written = manager->updateCurrentPreset ({ "Pad", "Pad", "Q", "edited" });
+    const auto written = manager->updateCurrentPreset ({ "Pad", "Pad", "Q", "edited" }).file;
     EXPECT_EQ (user.getChildFile ("pad.xml").loadFileAsString(), userPad);
     EXPECT_EQ (written, user.getChildFile ("pad(2).xml"));
     EXPECT_TRUE (written.loadFileAsString().contains ("id=\"voices\" value=\"9\""));
@@ -371,7 +373,7 @@ TEST_F (PresetLibrary, NamesStartingWithTildeStayInTheUserFolder)
     auto manager = makeManager();
     EXPECT_EQ (juce::File (findByName (*manager, "Tilde Factory")->file), user.getChildFile ("./~x.xml"));
 
-    const auto saved = manager->saveAsNewPreset ({ "~home", "", "", "" }, PresetManager::legalFileBase ("~home"));
+    const auto saved = manager->saveAsNewPreset ({ "~home", "", "", "" }, PresetManager::legalFileBase ("~home")).file;
     EXPECT_EQ (saved.getParentDirectory(), user);
     EXPECT_TRUE (saved.existsAsFile());
     EXPECT_EQ (manager->getCurrentPreset()->info.name, "~home");
@@ -398,7 +400,7 @@ TEST_F (PresetLibrary, InitStateIsNeverWritten)
     auto* init = manager->getPresetList()[0];
     EXPECT_FALSE (init->setInfo ({ "Renamed", "", "", "" })) << "it has no file";
     EXPECT_EQ (init->info.name, "Renamed");
-    EXPECT_TRUE (manager->updateCurrentPreset ({ "Renamed", "", "", "" }) == juce::File());
+    EXPECT_FALSE (manager->updateCurrentPreset ({ "Renamed", "", "", "" }).ok());
 
     EXPECT_EQ (contentsOf (home), before);
     EXPECT_EQ (entries (juce::File ("/")), rootBefore);
@@ -474,4 +476,42 @@ TEST_F (PresetLibrary, RestoredStateBecomesTheSnapshot)
     EXPECT_TRUE (manager->getSnapshot().file.isEmpty());
     EXPECT_TRUE (manager->getSnapshot().state.isEquivalentTo (restored));
     EXPECT_FALSE (manager->getSnapshot().state == restored); // a copy, not the live tree
+}
+
+// A restored state that carries a listed preset's name counts as modified when its values are
+// not that preset's (a host's own preset made after edits), and as the preset itself when they
+// are; a name that is not listed compares with nothing.
+TEST_F (PresetLibrary, ARestoredStateIsModifiedWhenItsValuesAreNotThePresets)
+{
+    write (user, "lead.xml", presetText ("Lead", "Lead", "", { { "voices", "7" }, { "mideq", "-3" } }));
+    auto manager = makeManager();
+
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        std::vector<std::pair<juce::String, float>> changes; // after loading Lead, before saving
+        bool modified;
+    };
+    const Case cases[] {
+        { "Lead as loaded", "Lead", {}, false },
+        { "Lead after two edits", "Lead", { { "voices", 5.0f }, { "a4tune", 0.5f } }, true },
+        { "Lead after an edit undone by hand", "Lead", { { "voices", 5.0f }, { "voices", 7.0f } }, false },
+        { "a name no preset has", "Gone", { { "voices", 5.0f } }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        manager->selectPresetByName ("Lead");
+        for (const auto& [id, value] : c.changes)
+            setPlainValue (id, value);
+        const auto saved = manager->writeInfoToState ({ c.name, "", "Lead", "" }, state().copyState());
+
+        manager->selectPresetByName ("Lead"); // something else is current in between
+        state().replaceState (saved);
+        manager->adoptRestoredState (saved);
+        EXPECT_EQ (manager->isModified(), c.modified);
+        EXPECT_EQ (manager->getSnapshot().modified, c.modified);
+    }
 }

@@ -34,36 +34,28 @@ struct DocumentCase
 };
 }
 
-class PresetScan : public PresetFixture
+class PresetScan : public PresetVictimFixture
 {
-protected:
-    juce::File victim = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("victim");
-
-    void SetUp() override
-    {
-        PresetFixture::SetUp();
-        victim.deleteRecursively();
-        victim.createDirectory();
-    }
-
-    void TearDown() override
-    {
-        PresetFixture::TearDown();
-        victim.deleteRecursively();
-    }
 };
 
-// A document is a preset when its root is the state's type or when it holds a PARAM of one of
-// our parameters directly below its root. Nothing else is listed, counted for a name or written,
-// whatever names its PROGRAM gives: a foreign "Pad" sorted before a real one takes nothing from it.
+// A document is a preset when its root is the state's type, or, under another root, when it is
+// plainly ours: more than one PARAM directly below its root and every one naming one of our
+// parameters. Nothing else is listed, counted for a name or written, whatever names its PROGRAM
+// gives: a foreign "Pad" sorted before a real one takes nothing from it. Other plug-ins' states
+// use common ids ("mix", "delay") beside their own.
 TEST_F (PresetScan, OnlyPresetsAreListed)
 {
     const std::vector<DocumentCase> cases {
         { "our root, nothing else", "<Brenvale/>", true },
         { "our root with a name", "<Brenvale><PROGRAM NAME=\"Ours\"/></Brenvale>", true },
-        { "older root with one of our parameters", "<OldSynth><PROGRAM NAME=\"Legacy\"/><PARAM id=\"voices\" value=\"3\"/></OldSynth>", true },
-        { "an id given by a reference", "<Other><PROGRAM NAME=\"Ref\"/><PARAM id=\"v&#111;ices\" value=\"2\"/></Other>", true },
-        { "an id-less PARAM before ours", "<Other><PROGRAM NAME=\"Idless\"/><PARAM value=\"1\"/><PARAM id=\"ps1\"/></Other>", true },
+        { "older root with our parameters only", "<OldSynth><PROGRAM NAME=\"Legacy\"/><PARAM id=\"voices\" value=\"3\"/>"
+                                                 "<PARAM id=\"ps1\" value=\"1\"/></OldSynth>", true },
+        { "an id given by a reference", "<Other><PROGRAM NAME=\"Ref\"/><PARAM id=\"v&#111;ices\" value=\"2\"/><PARAM id=\"mix\"/></Other>", true },
+        { "an id-less PARAM beside ours", "<Other><PROGRAM NAME=\"Idless\"/><PARAM value=\"1\"/><PARAM id=\"ps1\"/></Other>", false },
+        { "another plug-in's state sharing an id", "<OtherSynthState><!-- init --><PARAM id=\"cutoff\" value=\"0.5\"/>"
+                                                   "<PARAM id=\"mix\" value=\"0.3\"/><PARAM id=\"resonance\" value=\"0.1\"/>"
+                                                   "<Extra a=\"1\"/></OtherSynthState>", false },
+        { "only one of our parameters", "<fx><PARAM id=\"delay\" value=\"0.2\"/></fx>", false },
         { "another program's settings with a PROGRAM", "<settings><PROGRAM NAME=\"Pad\"/><item/></settings>", false },
         { "a PARAM of no parameter of ours", "<rack><PROGRAM NAME=\"Pad\"/><PARAM id=\"cutoff\" value=\"3\"/></rack>", false },
         { "our parameter deeper down", "<project><track><PARAM id=\"voices\" value=\"1\"/></track></project>", false },
@@ -126,19 +118,19 @@ TEST_F (PresetScan, ListedTextsAreWhatTheDocumentHolds)
         ASSERT_TRUE (listed.has_value());
         ASSERT_NE (full, nullptr);
         const auto expected = PresetManager::readInfoFromDocument (*full);
-        EXPECT_EQ (listed->name, expected.name);
-        EXPECT_EQ (listed->type, expected.type);
-        EXPECT_EQ (listed->author, expected.author);
-        EXPECT_EQ (listed->notes, expected.notes);
+        EXPECT_EQ (listed->info.name, expected.name);
+        EXPECT_EQ (listed->info.type, expected.type);
+        EXPECT_EQ (listed->info.author, expected.author);
+        EXPECT_EQ (listed->info.notes, expected.notes);
     }
 
     // A hand edit saved as UTF-16 reads the same.
     const auto wide = user.getChildFile ("wide.xml");
     wide.replaceWithText (presetText ("Wide", "Pad", "Me", {}, "n"), true, true, nullptr);
-    const auto info = quillmoor::PresetHeader::read (wide, state());
-    ASSERT_TRUE (info.has_value());
-    EXPECT_EQ (info->name, "Wide");
-    EXPECT_EQ (info->notes, "n");
+    const auto header = quillmoor::PresetHeader::read (wide, state());
+    ASSERT_TRUE (header.has_value());
+    EXPECT_EQ (header->info.name, "Wide");
+    EXPECT_EQ (header->info.notes, "n");
 }
 
 // The document is read when the preset is loaded. A file that became another program's since
@@ -174,7 +166,7 @@ TEST_F (PresetScan, AFileReplacedAfterTheScanIsNeverWritten)
 
 // A file link inside the user folder may lead anywhere; the preset there is listed and loads,
 // but it is never written: a duplicate name is numbered in the list only, a rename is not
-// saved, and saving over it makes a file of our own beside the link.
+// saved, and saving over it makes a file of our own in the user folder.
 TEST_F (PresetScan, PresetsLinkedFromOutsideAreReadNeverWritten)
 {
     const auto shared = write (victim, "shared/pad.xml", presetText ("Pad", "Pad", "Far", { { "voices", "6" } }));
@@ -194,7 +186,8 @@ TEST_F (PresetScan, PresetsLinkedFromOutsideAreReadNeverWritten)
     EXPECT_FALSE (linked->setInfo ({ "Renamed", "Pad", "Far", "" }));
     manager->reloadPresets();
     manager->selectPresetByName ("Pad (2)");
-    const auto saved = manager->updateCurrentPreset ({ "Pad (2)", "Pad", "Far", "" });
+    setPlainValue ("voices", 7.0f);
+    const auto saved = manager->updateCurrentPreset ({ "Pad (2)", "Pad", "Far", "" }).file;
     EXPECT_EQ (saved.getParentDirectory(), user);
     EXPECT_NE (saved.getFileName(), "b-link.xml");
 
@@ -202,49 +195,78 @@ TEST_F (PresetScan, PresetsLinkedFromOutsideAreReadNeverWritten)
     EXPECT_EQ (contentsOf (victim), before);
 }
 
-// What a plug-in bundle holds is a factory library, whichever bundle it is; a user folder that
-// leads to a folder holding the home folder (a link to "/", say) is no preset folder at all.
-// Both are listed as the scan finds them, duplicates numbered, but nothing there is written.
-TEST_F (PresetScan, BundlesAndAUserFolderHoldingTheHomeFolderAreOnlyRead)
+// What a plug-in bundle holds is a factory library, whichever bundle it is: listed as the scan
+// finds it, a duplicate numbered, but never written.
+TEST_F (PresetScan, BundlesInTheUserFolderAreOnlyRead)
+{
+    write (user, "a.xml", presetText ("Pad", "Pad", "Near"));
+    const auto duplicate = write (user, "zz.vst3/Contents/Resources/Presets/pad.xml", presetText ("Pad", "Pad", "Far", { { "voices", "6" } }));
+    const auto bytes = duplicate.loadFileAsString();
+
+    auto manager = makeManager();
+    auto* far = const_cast<Preset*> (findByName (*manager, "Pad (2)"));
+    ASSERT_NE (far, nullptr);
+    EXPECT_EQ (far->info.author, "Far");
+    EXPECT_EQ (far->getStorage(), Preset::Storage::readOnly);
+    EXPECT_EQ (findByName (*manager, "Pad")->getStorage(), Preset::Storage::ownFile);
+
+    manager->selectPresetByName ("Pad (2)");
+    EXPECT_FLOAT_EQ (plainValue ("voices"), 6.0f);
+    EXPECT_FALSE (far->setInfo ({ "Renamed", "", "", "" }));
+    setPlainValue ("voices", 2.0f);
+    const auto saved = manager->updateCurrentPreset ({ "Pad (2)", "Pad", "Far", "" });
+    ASSERT_TRUE (saved.ok());
+    EXPECT_EQ (saved.file.getParentDirectory(), user) << "a new file in the user folder, never in the bundle";
+    EXPECT_EQ (duplicate.loadFileAsString(), bytes);
+    EXPECT_EQ (duplicate.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+// A user folder that leads to a folder holding the home folder (a link to "/", to the home
+// itself) is no preset folder: it is not scanned, nothing is written into it, and the factory
+// presets are listed all the same.
+TEST_F (PresetScan, AUserFolderHoldingTheHomeFolderIsNeitherScannedNorWritten)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    struct Case
+    write (victim, "deep/pad.xml", presetText ("Pad", "Pad", "Far", { { "voices", "6" } }));
+    write (factory, "air.xml", presetText ("Air", "Breath", "Q"));
+    user.deleteRecursively();
+    makeLink (home, user);
+    const auto before = contentsOf (victim);
+    auto homeEntries = [&home]
     {
-        const char* what;
-        bool userFolderIsHome;
-        const char* duplicate; // below the folder scanned
+        juce::StringArray list;
+        for (const auto& f : home.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            list.add (f.getFileName());
+        list.sort (false);
+        return list;
     };
-    for (const Case c : { Case { "a bundle in the user folder", false, "zz.vst3/Contents/Resources/Presets/pad.xml" },
-                          Case { "a user folder that is a link to the home folder", true, "victim/deep/pad.xml" } })
+    const auto entriesBefore = homeEntries();
+
+    auto manager = makeManager();
+    EXPECT_TRUE (manager->isUserFolderRefused());
+    EXPECT_EQ (names (*manager), juce::StringArray ({ "Air" }));
+
+    // The factory preset loads; no save, rename or copy lands in the home folder.
+    manager->selectPresetByName ("Air");
+    setPlainValue ("voices", 2.0f);
+    const auto update = manager->updateCurrentPreset ({ "Air", "Breath", "Q", "" });
+    EXPECT_EQ (update.outcome, PresetManager::Outcome::folderRefused);
+    EXPECT_TRUE (update.describe().contains ("home folder"));
+    EXPECT_EQ (manager->saveAsNewPreset ({ "New", "", "", "" }, "New").outcome, PresetManager::Outcome::folderRefused);
+    EXPECT_FALSE (const_cast<Preset*> (findByName (*manager, "Air"))->setInfo ({ "Air 2", "", "", "" }));
+
+    // A whole instance: its controller map is neither read nor written there, and a change of
+    // the mappings says so.
     {
-        SCOPED_TRACE (c.what);
-        user.deleteRecursively();
-        victim.deleteRecursively();
-        const auto scanned = c.userFolderIsHome ? home : user;
-        if (c.userFolderIsHome)
-            makeLink (home, user);
-
-        write (scanned, "a.xml", presetText ("Pad", "Pad", "Near"));
-        const auto duplicate = write (scanned, c.duplicate, presetText ("Pad", "Pad", "Far", { { "voices", "6" } }));
-        const auto bytes = duplicate.loadFileAsString();
-
-        auto manager = makeManager();
-        auto* far = const_cast<Preset*> (findByName (*manager, "Pad (2)"));
-        ASSERT_NE (far, nullptr);
-        EXPECT_EQ (far->info.author, "Far");
-        EXPECT_EQ (far->getStorage(), Preset::Storage::readOnly);
-        EXPECT_EQ (findByName (*manager, "Pad")->getStorage(),
-                   c.userFolderIsHome ? Preset::Storage::readOnly : Preset::Storage::ownFile);
-
-        manager->selectPresetByName ("Pad (2)");
-        EXPECT_FLOAT_EQ (plainValue ("voices"), 6.0f);
-        EXPECT_FALSE (far->setInfo ({ "Renamed", "", "", "" }));
-        EXPECT_EQ (duplicate.loadFileAsString(), bytes);
-        manager.reset();
-        if (c.userFolderIsHome)
-        {
-            user.deleteFile();
-            home.getChildFile ("a.xml").deleteFile();
-        }
+        PlainSynthAudioProcessor instance;
+        auto& map = instance.ccLearnManager;
+        map.bindParameter (instance.parameterState.getParameter ("voices"), 7);
+        EXPECT_TRUE (map.takeUnsavedMappingsNotice().contains ("home folder"));
     }
+    EXPECT_FALSE (home.getChildFile ("midiCCMap.svd").exists());
+
+    EXPECT_EQ (contentsOf (victim), before);
+    EXPECT_EQ (homeEntries(), entriesBefore);
+    manager.reset();
+    user.deleteFile();
 }

@@ -1,0 +1,226 @@
+#include "presets/PresetFileWriter.h"
+#include "guard/RegularFile.h"
+#include "guard/XmlInputGuard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace quillmoor
+{
+namespace
+{
+const juce::String paramTag ("PARAM"), programTag ("PROGRAM"), notesTag ("NOTES");
+
+bool writeAll (int fd, const char* data, size_t size) noexcept
+{
+    while (size > 0)
+    {
+        const auto n = ::write (fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= (size_t) n;
+    }
+    return true;
+}
+
+std::string documentText (const juce::XmlElement& document)
+{
+    return document.toString (juce::XmlElement::TextFormat()).toStdString();
+}
+
+// Replaces the file at a real path by `text` in one step: a half-written preset is never seen,
+// and the file keeps its permissions.
+bool replaceFile (const std::string& path, const std::string& text, mode_t mode)
+{
+    const auto slash = path.rfind ('/');
+    auto temporary = path.substr (0, slash + 1) + "." + path.substr (slash + 1) + ".XXXXXX";
+    const int fd = ::mkstemp (temporary.data());
+    if (fd < 0)
+        return false;
+
+    const bool ok = writeAll (fd, text.data(), text.size()) && ::fchmod (fd, mode & 07777) == 0 && ::fsync (fd) == 0;
+    if (::close (fd) != 0 || ! ok || ::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        ::unlink (temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+juce::XmlElement* firstChild (juce::XmlElement& document, const juce::String& tag)
+{
+    for (auto* child : document.getChildIterator())
+        if (child->getTagName() == tag)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+PresetFileWriter::Edit PresetFileWriter::Edit::ofInfo (const PresetInfo& from, const PresetInfo& to)
+{
+    Edit edit;
+    if (from.name != to.name)     edit.name = to.name;
+    if (from.type != to.type)     edit.type = to.type;
+    if (from.author != to.author) edit.author = to.author;
+    if (from.notes != to.notes)   edit.notes = to.notes;
+    return edit;
+}
+
+PresetInfo PresetFileWriter::Edit::appliedTo (PresetInfo info) const
+{
+    if (name)   info.name = *name;
+    if (type)   info.type = *type;
+    if (author) info.author = *author;
+    if (notes)  info.notes = *notes;
+    return info;
+}
+
+PresetFileWriter::PresetFileWriter (juce::File userFolder, juce::String presetRootTag)
+    : folder (std::move (userFolder)), rootTag (std::move (presetRootTag))
+{
+}
+
+void PresetFileWriter::apply (juce::XmlElement& document, const Edit& edit)
+{
+    if (edit.name || edit.type || edit.author)
+    {
+        auto* program = firstChild (document, programTag);
+        if (program == nullptr)
+        {
+            program = new juce::XmlElement (programTag);
+            document.insertChildElement (program, 0);
+        }
+        if (edit.name)   program->setAttribute ("NAME", *edit.name);
+        if (edit.type)   program->setAttribute ("TYPE", *edit.type);
+        if (edit.author) program->setAttribute ("AUTHOR", *edit.author);
+    }
+
+    if (edit.notes)
+    {
+        auto* notes = firstChild (document, notesTag);
+        if (notes == nullptr)
+            notes = document.createNewChildElement (notesTag);
+        notes->setAttribute ("TEXT", *edit.notes);
+    }
+
+    for (const auto& [id, value] : edit.values)
+    {
+        bool found = false;
+        int lastParam = -1, index = 0, firstNotes = -1;
+
+        for (auto* child : document.getChildIterator())
+        {
+            if (child->getTagName() == paramTag)
+            {
+                lastParam = index;
+                // Every PARAM of that id: a reader may take either.
+                if (child->getStringAttribute ("id") == id)
+                {
+                    child->setAttribute ("value", value);
+                    found = true;
+                }
+            }
+            else if (child->getTagName() == notesTag && firstNotes < 0)
+            {
+                firstNotes = index;
+            }
+            ++index;
+        }
+
+        if (! found)
+        {
+            auto* param = new juce::XmlElement (paramTag);
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", value);
+            document.insertChildElement (param, lastParam >= 0 ? lastParam + 1 : firstNotes);
+        }
+    }
+}
+
+PresetFileWriter::Outcome PresetFileWriter::rewrite (const juce::File& file, const Edit& edit) const
+{
+    const auto userFolder = locateFolder();
+    if (! userFolder.usable())
+        return Outcome::folderRefused;
+
+    const auto real = UserPresetFolder::realPathOf (file.getFullPathName());
+    if (! real.has_value())
+        return Outcome::gone;
+
+    const juce::File target (juce::String::fromUTF8 (real->c_str()));
+    struct stat info {};
+    if (::stat (real->c_str(), &info) != 0)
+        return Outcome::gone;
+    if (! S_ISREG (info.st_mode))
+        return Outcome::notOurs;
+    // A link may lead anywhere; only what lies in the user folder is ours to change, and not
+    // what the user made read only (the write bits, as root may write whatever they say).
+    if (! userFolder.contains (*real) || (info.st_mode & 0222) == 0 || ::access (real->c_str(), W_OK) != 0)
+        return Outcome::readOnly;
+
+    auto document = XmlInputGuard::parse (target, XmlInputGuard::presetLimit);
+    if (document == nullptr || document->getTagName() != rootTag)
+        return Outcome::notOurs;
+
+    apply (*document, edit);
+    return replaceFile (*real, documentText (*document), info.st_mode) ? Outcome::written : Outcome::failed;
+}
+
+PresetFileWriter::Outcome PresetFileWriter::create (const juce::File& file, const juce::XmlElement& document) const
+{
+    const auto userFolder = locateFolder();
+    if (! userFolder.usable())
+        return Outcome::folderRefused;
+
+    // New files go directly into the user folder, wherever its own link leads, and nowhere else.
+    const auto parent = UserPresetFolder::realPathOf (file.getParentDirectory().getFullPathName());
+    if (! parent.has_value() || *parent != userFolder.realPath)
+        return Outcome::readOnly;
+
+    const auto path = file.getFullPathName().toStdString();
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Outcome::failed;
+
+    const auto text = documentText (document);
+    const bool ok = writeAll (fd, text.data(), text.size());
+    if (::close (fd) != 0 || ! ok)
+    {
+        ::unlink (path.c_str());
+        return Outcome::failed;
+    }
+    return Outcome::written;
+}
+
+juce::String PresetFileWriter::describe (Outcome outcome, const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    switch (outcome)
+    {
+        case Outcome::written:
+            return {};
+        case Outcome::gone:
+            return "The preset file is no longer there, nothing was saved:\n" + path
+                   + "\nUse \"save new\" to keep these settings.";
+        case Outcome::notOurs:
+            return "The file no longer holds this preset (another program may have replaced it), so it was left as it is:\n"
+                   + path + "\nNothing was saved. Use \"save new\" to keep these settings.";
+        case Outcome::readOnly:
+            return "This file may not be written, nothing was saved:\n" + path;
+        case Outcome::folderRefused:
+            return "The preset folder leads to a folder that holds your home folder, or is missing, so nothing is "
+                   "written there:\n" + path + "\nNothing was saved.";
+        case Outcome::failed:
+            break;
+    }
+    return "Could not write the preset file, nothing was saved:\n" + path
+           + "\nCheck that the preset folder exists and is writable, and that the disk is not full.";
+}
+} // namespace quillmoor

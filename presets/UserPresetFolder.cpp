@@ -1,0 +1,91 @@
+#include "presets/UserPresetFolder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace quillmoor
+{
+namespace
+{
+// JUCE reads a child name that starts with "~" or "/" as a path of its own.
+juce::File childInFolder (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+}
+} // namespace
+
+std::optional<std::string> UserPresetFolder::realPathOf (const juce::String& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+
+    if (char* resolved = ::realpath (path.toRawUTF8(), nullptr))
+    {
+        std::string result (resolved);
+        std::free (resolved);
+        return result;
+    }
+    return std::nullopt;
+}
+
+bool UserPresetFolder::isWithin (const std::string& path, const std::string& folder)
+{
+    return path == folder || (! folder.empty() && path.size() > folder.size() && path.compare (0, folder.size(), folder) == 0
+                              && (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
+bool UserPresetFolder::isInsideBundle (const std::string& realPath)
+{
+    return realPath.find (".vst3/Contents/") != std::string::npos;
+}
+
+UserPresetFolder UserPresetFolder::locate (const juce::File& folder)
+{
+    UserPresetFolder result;
+    result.folder = folder;
+
+    if (const auto real = realPathOf (folder.getFullPathName()); real.has_value() && juce::File (juce::String::fromUTF8 (real->c_str())).isDirectory())
+    {
+        result.realPath = *real;
+        const auto home = realPathOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
+        result.holdsHome = *real == "/" || (home.has_value() && isWithin (*home, *real));
+    }
+
+    return result;
+}
+
+bool UserPresetFolder::contains (const std::string& real) const
+{
+    return usable() && real != realPath && isWithin (real, realPath) && ! isInsideBundle (real);
+}
+
+juce::File UserPresetFolder::freeFile (const juce::String& base, const juce::String& suffix) const
+{
+    auto file = childInFolder (folder, base + suffix);
+    if (! file.exists() && ! file.isSymbolicLink())
+        return file;
+
+    // JUCE's numbering: "name(2)", and a name already ending in "(n)" counts on from n.
+    int number = 1;
+    auto prefix = base;
+
+    if (prefix.trim().endsWithChar (')'))
+    {
+        const auto open = prefix.lastIndexOfChar ('(');
+        const auto close = prefix.lastIndexOfChar (')');
+
+        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
+        {
+            number = prefix.substring (open + 1, close).getIntValue();
+            prefix = prefix.substring (0, open);
+        }
+    }
+
+    do
+    {
+        file = childInFolder (folder, prefix + "(" + juce::String (++number) + ")" + suffix);
+    } while (file.exists() || file.isSymbolicLink());
+
+    return file;
+}
+} // namespace quillmoor
