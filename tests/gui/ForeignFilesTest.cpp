@@ -156,3 +156,51 @@ TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
         window.removeAllChildren();
     }
 }
+
+// A user folder that leads to a folder holding the home folder is not used: the browser says so
+// the first time it opens in an instance, and saving says why nothing was saved.
+TEST_F (ForeignFiles, AUserFolderHoldingTheHomeFolderIsSaidOnce)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    processor.reset();
+    user.deleteRecursively();
+    put (scratch, "deep/pad.xml", presetText ("Pad", "Pad", "Far"), true);
+    user.getParentDirectory().createDirectory();
+    link (home, user);
+    processor = std::make_unique<PlainSynthAudioProcessor>();
+    EXPECT_TRUE (manager().isUserFolderRefused());
+
+    PresetsPanel panel (manager(), processor->pluginState);
+    showInWindow (panel, { 0, 0, 648, 300 });
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        panel.toggleVisibility();
+        guitest::finishFades();
+        drainMessages();
+        ASSERT_TRUE (panel.isVisible());
+        auto* notice = panel.folderNotice.get();
+        ASSERT_NE (notice, nullptr);
+        EXPECT_EQ (notice->isVisible(), opening == 0) << "said once";
+        if (opening == 0)
+        {
+            EXPECT_EQ (notice->titleLabel.getText(), "Preset folder not used");
+            EXPECT_TRUE (notice->messageLabel.getText().contains (user.getFullPathName()));
+            EXPECT_TRUE (notice->messageLabel.getText().contains (home.getFullPathName()));
+            click (notice->okButton);
+            EXPECT_FALSE (notice->isVisible());
+        }
+        panel.toggleVisibility();
+        guitest::finishFades();
+    }
+
+    const auto saved = manager().saveAsNewPreset ({ "New", "", "", "" }, "New");
+    EXPECT_FALSE (saved.ok());
+    EXPECT_TRUE (saved.describe().contains ("home folder"));
+    expectForeignFilesUntouched();
+    EXPECT_FALSE (home.getChildFile ("New.xml").exists());
+
+    window.removeFromDesktop();
+    window.removeAllChildren();
+    processor.reset();
+    user.deleteFile();
+}

@@ -392,3 +392,43 @@ TEST_F (SavePanel, LayoutAndBackground)
         EXPECT_EQ (image.getPixelAt (640, 300).getARGB(), expected.getARGB()) << name;
     }
 }
+
+// "update" of a preset whose file another program replaced, or that was deleted, writes
+// nothing and says why; the panel stays open with the edits.
+TEST_F (SavePanel, UpdateOfAFileThatIsNoLongerThePresetSaysSo)
+{
+    struct Case
+    {
+        const char* what;
+        const char* replacement; // null: deleted
+        const char* says;
+    };
+    for (const Case c : { Case { "replaced", "<config><entry/></config>", "no longer holds this preset" },
+                          Case { "deleted", nullptr, "no longer there" } })
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = write (user, "lead.xml", presetText ("Lead", "Lead", "Me", { { "voices", "7" } }));
+        manager = makeManager();
+        manager->selectPresetByName ("Lead");
+        makePanel();
+        setPlainValue ("voices", 5.0f);
+        show();
+
+        if (c.replacement != nullptr)
+            write (user, "lead.xml", c.replacement);
+        else
+            file.deleteFile();
+        const auto before = contentsOf (user);
+
+        click (panel->getUpdateButton());
+        EXPECT_TRUE (panel->isVisible());
+        EXPECT_TRUE (message().contains (c.says)) << message();
+        EXPECT_TRUE (message().contains (file.getFullPathName()));
+        EXPECT_EQ (contentsOf (user), before);
+        EXPECT_FLOAT_EQ (plainValue ("voices"), 5.0f);
+
+        panel->setLookAndFeel (nullptr);
+        panel.reset();
+        file.deleteFile();
+    }
+}
