@@ -169,6 +169,9 @@ PresetFileWriter::Outcome PresetFileWriter::rewrite (const juce::File& file, con
     if (document == nullptr || document->getTagName() != rootTag)
         return Outcome::notOurs;
 
+    if (edit.isEmpty())
+        return Outcome::written; // as it is already
+
     apply (*document, edit);
     return replaceFile (*real, documentText (*document), info.st_mode) ? Outcome::written : Outcome::failed;
 }
