@@ -1,4 +1,5 @@
 #include "engine/MidiCCLearnManager.h"
+#include "guard/DecimalNumber.h"
 #include "guard/RegularFile.h"
 #include "guard/XmlInputGuard.h"
 
@@ -23,6 +24,17 @@ namespace
     float finiteOr (double v, float fallback) noexcept
     {
         return std::isfinite (v) ? (float) juce::jlimit (-1.0, 2.0, v) : fallback;
+    }
+
+    // A range end as any build wrote it: one under a decimal-comma locale wrote "0,25"
+    // (which JUCE reads as 0); the rest as JUCE reads a number.
+    double rangeEnd (const juce::XmlElement& binding, const char* name, double fallback)
+    {
+        if (! binding.hasAttribute (name))
+            return fallback;
+
+        const auto text = binding.getStringAttribute (name);
+        return DecimalNumber::read (text.toStdString()).value_or (text.getDoubleValue());
     }
 }
 
@@ -236,8 +248,8 @@ void MidiCCLearnManager::loadFromFile()
         if (bindParameter (p, controller) < 0)
             continue;
 
-        setBindingRange (p, finiteOr (element->getDoubleAttribute ("min", 0.0), 0.0f),
-                         finiteOr (element->getDoubleAttribute ("max", 1.0), 1.0f));
+        setBindingRange (p, finiteOr (rangeEnd (*element, "min", 0.0), 0.0f),
+                         finiteOr (rangeEnd (*element, "max", 1.0), 1.0f));
     }
 }
 

@@ -1,8 +1,11 @@
 #include "guard/XmlInputGuard.h"
 #include "guard/RegularFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace quillmoor
 {
@@ -63,6 +66,32 @@ bool isValidUtf8 (const char* begin, const char* end) noexcept
 
 bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
+// A character of a numeric reference; codes no text can hold (zero, a surrogate, beyond
+// U+10FFFF, none of which the check lets through) are left out.
+void appendUtf8 (std::string& out, juce::uint32 code)
+{
+    if (code == 0 || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+        return;
+
+    if (code < 0x80)
+    {
+        out += (char) code;
+        return;
+    }
+
+    char bytes[4];
+    int n = 0;
+    if (code < 0x800)
+        bytes[n++] = (char) (0xc0 | (code >> 6));
+    else if (code < 0x10000)
+        bytes[n++] = (char) (0xe0 | (code >> 12)), bytes[n++] = (char) (0x80 | ((code >> 6) & 0x3f));
+    else
+        bytes[n++] = (char) (0xf0 | (code >> 18)), bytes[n++] = (char) (0x80 | ((code >> 12) & 0x3f)),
+        bytes[n++] = (char) (0x80 | ((code >> 6) & 0x3f));
+    bytes[n++] = (char) (0x80 | (code & 0x3f));
+    out.append (bytes, (size_t) n);
+}
+
 // JUCE's identifier characters in ASCII; names of ours never leave ASCII.
 bool isNameChar (char c) noexcept
 {
@@ -81,12 +110,62 @@ int digitValue (char c, bool hex) noexcept
     return -1;
 }
 
-// Walks the text the way JUCE's XmlDocument reads it. Only a plain form is accepted, one on
-// which the two cannot disagree about where an element starts or ends: no white space after
-// '<', nothing but attributes inside a tag, every value quoted, every '&' a predefined or
-// numeric reference (any other entity would make the reader search ahead for a ';' past the
-// end of the value), no document type declaration, processing instructions only before the
-// root element. What follows the root element is not read.
+// The distinct names of one document, up to the cap: an open-addressed table of indices into
+// the names met so far (views into the text), cleared in a few kilobytes.
+class NameSet
+{
+public:
+    // False once the name would be one more than the cap allows.
+    bool add (std::string_view name) noexcept
+    {
+        auto slot = hash (name) & (tableSize - 1);
+
+        for (; table[slot] != 0; slot = (slot + 1) & (tableSize - 1))
+        {
+            const auto& known = names[table[slot] - 1];
+            if (known.size == name.size() && std::memcmp (known.data, name.data(), name.size()) == 0)
+                return true;
+        }
+
+        if (count == XmlInputGuard::maxDistinctNames)
+            return false;
+
+        names[count] = { name.data(), name.size() };
+        table[slot] = (juce::uint16) ++count;
+        return true;
+    }
+
+private:
+    static constexpr size_t tableSize = 2 * (size_t) XmlInputGuard::maxDistinctNames;
+    static_assert ((tableSize & (tableSize - 1)) == 0 && tableSize <= 65536);
+
+    struct Name
+    {
+        const char* data;
+        size_t size;
+    };
+
+    static size_t hash (std::string_view name) noexcept
+    {
+        juce::uint32 h = 2166136261u; // FNV-1a
+        for (auto c : name)
+            h = (h ^ (unsigned char) c) * 16777619u;
+        return h;
+    }
+
+    std::array<juce::uint16, tableSize> table {};
+    std::array<Name, (size_t) XmlInputGuard::maxDistinctNames> names; // the first `count` are set
+    int count = 0;
+};
+
+// Walks the text the way JUCE's XmlDocument reads it. Only a plain, well-formed form is
+// accepted, one on which the two cannot disagree about where an element starts or ends: no
+// white space after '<', nothing but attributes inside a tag, every value quoted, every '&' a
+// predefined or numeric reference (any other entity would make the reader search ahead for a
+// ';' past the end of the value), every close tag naming the element it closes, no document
+// type declaration, processing instructions only outside the root element, and after the root
+// nothing but them, comments and white space (the reader never looks there: what a document
+// meant to say after its root would be lost). Every step moves forward: linear in the text.
 class StructureScan
 {
 public:
@@ -97,27 +176,7 @@ public:
 
     Verdict run()
     {
-        for (;;)
-        {
-            skipSpace();
-
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast (4, "-->"))
-                    return Verdict::malformed;
-            }
-            else if (startsWith ("<?"))
-            {
-                if (! skipPast (2, "?>"))
-                    return Verdict::malformed;
-            }
-            else
-            {
-                break;
-            }
-        }
-
-        if (! startsWith ("<") || ! isNameChar (peek (1)))
+        if (! skipOutsideRoot() || ! startsWith ("<") || ! isNameChar (peek (1)))
             return Verdict::malformed;
 
         for (;;) // at the '<' of a start tag
@@ -128,17 +187,25 @@ public:
             ++p;
             const auto* name = p;
             skipName();
+            const std::string_view tagName (name, (size_t) (p - name));
+            openTags[(size_t) depth - 1] = tagName;
+
+            if (! names.add (tagName))
+                return Verdict::tooManyNames;
 
             if (reportsOutline())
-                visitor->startElement (depth - 1, { name, (size_t) (p - name) });
+                visitor->startElement (depth - 1, tagName);
 
             const auto tag = readRestOfTag();
 
             if (tag == Tag::bad)
                 return Verdict::malformed;
 
+            if (tag == Tag::tooManyNames)
+                return Verdict::tooManyNames;
+
             if (tag == Tag::empty && --depth == 0)
-                return Verdict::accepted;
+                return readAfterRoot();
 
             const auto next = readContent();
 
@@ -146,18 +213,51 @@ public:
                 return Verdict::malformed;
 
             if (next == Content::rootClosed)
-                return Verdict::accepted;
+                return readAfterRoot();
         }
     }
 
 private:
-    enum class Tag { open, empty, bad };
+    enum class Tag { open, empty, tooManyNames, bad };
     enum class Content { startTag, rootClosed, bad };
 
     const char* p;
     const char* const e;
     XmlInputGuard::OutlineVisitor* const visitor;
     int depth = 0;
+    std::array<std::string_view, (size_t) XmlInputGuard::maxDepth> openTags;
+    NameSet names;
+
+    // White space, comments and processing instructions, as they may stand before and after the
+    // root element; false at one that is never closed.
+    bool skipOutsideRoot() noexcept
+    {
+        for (;;)
+        {
+            skipSpace();
+
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
+    // Only those, up to the end of the text.
+    Verdict readAfterRoot() noexcept
+    {
+        return skipOutsideRoot() && p == e ? Verdict::accepted : Verdict::malformed;
+    }
 
     // The document element and the elements directly inside it.
     bool reportsOutline() const noexcept { return visitor != nullptr && depth <= 2; }
@@ -200,7 +300,7 @@ private:
     // After the tag name: attributes, then '>' or "/>".
     Tag readRestOfTag()
     {
-        for (;;)
+        for (int attributes = 0;; ++attributes)
         {
             skipSpace();
 
@@ -222,6 +322,10 @@ private:
             const auto* name = p;
             skipName();
             const std::string_view attributeName (name, (size_t) (p - name));
+
+            if (attributes == XmlInputGuard::maxAttributesPerElement || ! names.add (attributeName))
+                return Tag::tooManyNames;
+
             skipSpace();
 
             if (! startsWith ("="))
@@ -297,9 +401,17 @@ private:
             }
             else if (startsWith ("</"))
             {
-                // The reader takes everything up to the next '>' for the close tag.
-                if (! skipPast (2, ">"))
+                // The reader takes everything up to the next '>' for the close tag, whatever
+                // it names; only the name of the open element, and white space, is its own.
+                const auto& open = openTags[(size_t) depth - 1];
+                p += 2;
+                if ((size_t) (e - p) < open.size() || std::memcmp (p, open.data(), open.size()) != 0)
                     return Content::bad;
+                p += open.size();
+                skipSpace();
+                if (! startsWith (">"))
+                    return Content::bad;
+                ++p;
                 if (--depth == 0)
                     return Content::rootClosed;
             }
@@ -479,36 +591,43 @@ XmlInputGuard::Verdict XmlInputGuard::checkFile (const juce::File& file, size_t 
 juce::String XmlInputGuard::expandReferences (std::string_view value)
 {
     // Only what the check lets through: the five predefined entities and numeric references.
-    juce::String result;
-    result.preallocateBytes (value.size());
+    // The UTF-8 is built once and becomes a String once: a juce::String appended to piece by
+    // piece measures itself at every append, which made a name of 700,000 references cost
+    // seconds at every scan.
+    std::string utf8;
+    utf8.reserve (value.size());
     size_t done = 0;
 
     for (auto amp = value.find ('&'); amp != std::string_view::npos; amp = value.find ('&', done))
     {
-        result += juce::String::fromUTF8 (value.data() + done, (int) (amp - done));
+        utf8.append (value.data() + done, amp - done);
         const auto semicolon = value.find (';', amp);
         if (semicolon == std::string_view::npos)
-            return result + juce::String::fromUTF8 (value.data() + amp, (int) (value.size() - amp));
+        {
+            done = amp;
+            break;
+        }
 
         const auto name = value.substr (amp + 1, semicolon - amp - 1);
         done = semicolon + 1;
 
-        if (name == "amp")       result += '&';
-        else if (name == "quot") result += '"';
-        else if (name == "apos") result += '\'';
-        else if (name == "lt")   result += '<';
-        else if (name == "gt")   result += '>';
+        if (name == "amp")       utf8 += '&';
+        else if (name == "quot") utf8 += '"';
+        else if (name == "apos") utf8 += '\'';
+        else if (name == "lt")   utf8 += '<';
+        else if (name == "gt")   utf8 += '>';
         else if (name.size() > 1 && name[0] == '#')
         {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             juce::uint32 code = 0;
             for (auto c : name.substr (hex ? 2 : 1))
-                code = code * (hex ? 16u : 10u) + (juce::uint32) digitValue (c, hex);
-            result += juce::String::charToString ((juce::juce_wchar) code);
+                code = std::min (code * (hex ? 16u : 10u) + (juce::uint32) std::max (0, digitValue (c, hex)), 0x110000u);
+            appendUtf8 (utf8, code);
         }
     }
 
-    return result + juce::String::fromUTF8 (value.data() + done, (int) (value.size() - done));
+    utf8.append (value.data() + done, value.size() - done);
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
 std::unique_ptr<juce::XmlElement> XmlInputGuard::parse (const juce::File& file, size_t maxBytes)

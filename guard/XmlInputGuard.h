@@ -12,10 +12,14 @@ namespace quillmoor
 // the controller map and the settings file. JUCE's reader trusts its input: it recurses once per
 // nested element, steps past the end of text that is not valid UTF-8 and expands entities that a
 // document type declaration defines (into elements, or from other files). So the bytes are
-// checked before the reader sees them: a size cap, strict UTF-8, and plain XML (elements,
-// quoted attributes, comments, CDATA, the predefined and numeric character references, a
-// declaration or other processing instructions before the root) scanned the way the reader
-// will read it, with a nesting limit. Anything else counts as unreadable.
+// checked before the reader sees them: a size cap, strict UTF-8, and plain, well-formed XML
+// (elements whose close tags match their open tags, quoted attributes, comments, CDATA, the
+// predefined and numeric character references, a declaration or other processing instructions
+// before the root, nothing but comments, processing instructions and white space after it)
+// scanned the way the reader will read it, with a nesting limit and caps on attribute names.
+// Anything else counts as unreadable. (The reader takes any close tag for the one it expects
+// and stops at the end of the root: "<MIDICCMap></PARAM>" followed by bindings read as an
+// empty map.)
 class XmlInputGuard
 {
 public:
@@ -30,13 +34,27 @@ public:
     // Elements open at once; every document of ours nests two or three deep.
     static constexpr int maxDepth = 64;
 
+    // The reader keeps every tag and attribute name in JUCE's one global pool of names, a
+    // sorted array that takes each new name by moving every name after it: a document of a
+    // few hundred thousand distinct names took seconds to read (11 s for 340,000 attribute
+    // names on one element, in falling order). Ours have far fewer: a preset or a state 4 tag
+    // and 6 attribute names, at most 3 attributes to an element (PROGRAM); the map 2 and 4 (a
+    // Binding has 4); the settings file 2 and 2; the factory presets are written as presets
+    // are. Another program's XML in a preset folder may have more, but is no preset of ours.
+    // So the caps leave room a hundred times over, and a preset at both (names in falling
+    // order) is read in about half a millisecond (bench: readAttributeHeavyPreset).
+    static constexpr int maxAttributesPerElement = 256;
+    static constexpr int maxDistinctNames = 1024; // tag and attribute names together
+
     enum class Verdict
     {
         accepted,
         tooLarge,
         badEncoding, // not UTF-8 (or UTF-16 with a byte-order mark, for files)
         tooDeep,
-        malformed,   // not plain XML, or no document element
+        tooManyNames, // an element with more attributes, or a document with more distinct
+                      // names, than the caps above allow
+        malformed,   // not plain, well-formed XML, or no document element
         unreadable   // a file that is missing, not a regular file or cannot be opened
     };
 
@@ -68,7 +86,7 @@ public:
 
     static Verdict checkFile (const juce::File& file, size_t maxBytes, OutlineVisitor& visitor);
 
-    // An attribute value of checked text as the reader reads it.
+    // An attribute value of checked text as the reader reads it, in time linear in its length.
     static juce::String expandReferences (std::string_view value);
 
 private:

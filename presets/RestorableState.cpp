@@ -1,4 +1,5 @@
 #include "presets/RestorableState.h"
+#include "guard/DecimalNumber.h"
 #include "guard/XmlInputGuard.h"
 
 #include <charconv>
@@ -65,25 +66,16 @@ juce::ValueTree textChild (const juce::XmlElement& element, const juce::Identifi
 
 std::optional<float> RestorableState::readValue (const juce::String& text)
 {
-    const auto trimmed = text.trim().toStdString();
-    const char* begin = trimmed.data();
-    const char* const end = begin + trimmed.size();
-
-    // from_chars takes no '+' (and takes "nan" and "inf", refused below).
-    if (begin != end && *begin == '+')
-        ++begin;
-
-    double number = 0.0;
-    const auto [stop, error] = std::from_chars (begin, end, number);
+    const auto number = DecimalNumber::read (text.toStdString());
 
     // Beyond the float maximum by less than half its last step still rounds to it: the shortest
     // text of that float, "3.4028235e38", is one such number.
     const auto limit = (double) std::numeric_limits<float>::max() + std::ldexp (1.0, 103);
 
-    if (error != std::errc() || stop != end || begin == end || ! (std::abs (number) < limit))
+    if (! number.has_value() || ! (std::abs (*number) < limit))
         return std::nullopt;
 
-    return (float) number;
+    return (float) *number;
 }
 
 double RestorableState::storedNumber (float value)

@@ -30,7 +30,9 @@ public:
     static juce::ValueTree fromDocument (const juce::XmlElement& document, const juce::AudioProcessorValueTreeState& state);
 
     // The plain value that a "value" text stands for: a decimal number, with white space around
-    // it, that a float can hold. Anything else ("nan", "inf", "1e308", "0.6<junk>") is none.
+    // it, that a float can hold, in the C form or as builds under a decimal-comma or grouping
+    // locale wrote it ("0,3", "20.000,0"; see DecimalNumber). Anything else ("nan", "inf",
+    // "1e308", "0.6<junk>") is none.
     static std::optional<float> readValue (const juce::String& text);
 
     // The number a value is stored as: the double with the fewest digits that is still exactly

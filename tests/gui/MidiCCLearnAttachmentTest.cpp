@@ -527,6 +527,17 @@ TEST_F (LearnFrontEnd, AnUnreadableMapFileIsKeptAndTheFirstChangeSaysSo)
           [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText ("<settings>not a map</settings>")); },
           "The file midiCCMap.svd is not a map this plug-in can read, so it is left alone: "
           "new mappings last only until the plug-in closes." },
+        // JUCE's reader stops at the stray close tag: an empty map, written over the bindings.
+        { "a map with a stray close tag",
+          [] (const juce::File& f)
+          {
+              ASSERT_TRUE (f.replaceWithText ("<MIDICCMap></PARAM><Binding cc=\"1\" paramID=\"ps1\" min=\"0.0\" max=\"1.0\"/>"
+                                              "<Binding cc=\"2\" paramID=\"pe1\" min=\"0.0\" max=\"1.0\"/>"
+                                              "<Binding cc=\"4\" paramID=\"pt1\" min=\"0.0\" max=\"1.0\"/>"
+                                              "<Binding cc=\"5\" paramID=\"os\" min=\"0.0\" max=\"1.0\"/>"));
+          },
+          "The file midiCCMap.svd is not a map this plug-in can read, so it is left alone: "
+          "new mappings last only until the plug-in closes." },
         { "a folder", [] (const juce::File& f) { ASSERT_TRUE (f.createDirectory()); },
           "The file midiCCMap.svd is not a regular file, so it is left alone: "
           "new mappings last only until the plug-in closes." },

@@ -3,6 +3,7 @@
 #include "engine/MidiCCLearnManager.h"
 #include "engine/PlainSynthAudioProcessor.h"
 #include "guard/XmlInputGuard.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/ControllerMapRows.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,11 @@ TEST_F (MidiCCMapFile, FilesThatAreNotMapsOfOursAreLeftUntouched)
     const std::string frame = "<MIDICCMap>" + binding + "<!----></MIDICCMap>";
     const std::vector<std::pair<const char*, std::string>> cases {
         { "unparsable", "<MIDICCMap>\n  <Binding cc=\"7\" paramID=\"ps1\"\n</MIDICCMap>\n" },
+        // JUCE's reader takes the stray tag for the root's close tag and stops there.
+        { "a stray close tag, four bindings after it",
+          "<MIDICCMap></PARAM>" + binding + "<Binding cc=\"8\" paramID=\"pe1\" min=\"0.0\" max=\"1.0\"/>"
+              "<Binding cc=\"9\" paramID=\"pt1\" min=\"0.2\" max=\"0.6\"/><Binding cc=\"10\" paramID=\"os\"/>" },
+        { "a second element after the root", "<MIDICCMap/>" + binding },
         { "another root element", "<ControllerMap>" + binding + "</ControllerMap>" },
         { "one level too deep", "<MIDICCMap>" + binding + juce::String::repeatedString ("<a>", XmlInputGuard::maxDepth).toStdString()
                                     + juce::String::repeatedString ("</a>", XmlInputGuard::maxDepth).toStdString() + "</MIDICCMap>" },
@@ -373,6 +379,7 @@ TEST_F (MidiCCMapFile, FilesThatAreNotMapsOfOursAreLeftUntouched)
             PlainSynthAudioProcessor proc;
             EXPECT_TRUE (boundRows (proc.ccLearnManager).empty()) << label;
             EXPECT_FALSE (proc.ccLearnManager.bindingsChanged.load()) << label;
+            EXPECT_TRUE (proc.ccLearnManager.takeUnsavedMappingsNotice().contains ("left alone")) << label << ": the user is told";
 
             // Learning still works in memory; only the file is protected.
             proc.ccLearnManager.learnTarget = proc.parameterState.getParameter ("ps1");
@@ -394,6 +401,43 @@ TEST_F (MidiCCMapFile, FilesThatAreNotMapsOfOursAreLeftUntouched)
         proc.ccLearnManager.timerCallback();
     }
     EXPECT_NE (fileBytes (file).find ("<Binding cc=\"8\" paramID=\"pe1\""), std::string::npos);
+}
+
+// Where the host process set a global C++ locale with a decimal comma, the map still holds "0.25"
+// (JUCE wrote "0,2500000000000000", which it then read as 0), and a map an earlier build wrote so
+// is read with its ranges.
+TEST_F (MidiCCMapFile, RangesAreWrittenAndReadWhateverTheLocale)
+{
+    const std::vector<Row> expected { { 7, "volume1", 0.25f, 0.75f }, { 74, "pe1", 0.8f, 0.2f }, { 75, "mideq", 0.125f, 1.0f } };
+    {
+        const ScopedCommaLocale comma;
+        ASSERT_EQ (ScopedCommaLocale::streamed (20000.5), "20.000,5") << "the locale is in force";
+        {
+            PlainSynthAudioProcessor proc;
+            for (const auto& [controller, id, min, max] : expected)
+            {
+                auto* p = proc.parameterState.getParameter (id);
+                ASSERT_GE (proc.ccLearnManager.bindParameter (p, controller), 0);
+                proc.ccLearnManager.setBindingRange (p, min, max);
+            }
+            proc.ccLearnManager.timerCallback();
+        }
+        const auto written = fileBytes (file);
+        EXPECT_NE (written.find ("<Binding cc=\"7\" paramID=\"volume1\" min=\"0.25\" max=\"0.75\"/>"), std::string::npos) << written;
+        EXPECT_EQ (written.find (','), std::string::npos) << written;
+
+        PlainSynthAudioProcessor again;
+        EXPECT_EQ (boundRows (again.ccLearnManager), expected);
+    }
+
+    // As an earlier build wrote it under that locale (and under one grouping with commas).
+    writeMapFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap>\r\n"
+                  "  <Binding cc=\"7\" paramID=\"volume1\" min=\"0,2500000000000000\" max=\"0,7500000000000000\"/>\r\n"
+                  "  <Binding cc=\"74\" paramID=\"pe1\" min=\"0,800000011920929\" max=\"0,2000000029802322\"/>\r\n"
+                  "  <Binding cc=\"75\" paramID=\"mideq\" min=\"0,125\" max=\"1,0\"/>\r\n"
+                  "</MIDICCMap>\r\n");
+    PlainSynthAudioProcessor older;
+    EXPECT_EQ (boundRows (older.ccLearnManager), expected);
 }
 
 // "nan" or "inf" for a range end counts as missing (0 and 1); huge finite ends are clamped.

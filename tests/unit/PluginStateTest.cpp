@@ -273,7 +273,7 @@ TEST_F (PluginState, ValuesThatAreNoNumbersRestoreAsDefaults)
     const std::vector<Case> cases {
         { "voices", "nan", true }, { "pw1", "NaN", true }, { "midhz", "inf", true }, { "mideq", "-inf", true },
         { "ps1", "1e308", true }, { "pe1", "-3.5e38", true }, { "pt1", " nan", true }, { "pl1", "abc", true },
-        { "chaosx", "0.60<!DOCTYPE x>87", true }, { "chaosy", "0.5 0.5", true }, { "lforate", "1,5", true },
+        { "chaosx", "0.60<!DOCTYPE x>87", true }, { "chaosy", "0.5 0.5", true }, { "lforate", "1,5,5", true },
         { "varirate", "0x10", true }, { "delay", "", true },
         { "rf1", "0.3", false }, { "md1", "1e30", false }, { "regen", " 0.25\t", false }, { "mix", "+.5", false },
     };

@@ -47,6 +47,7 @@ const char* name (Verdict v)
         case Verdict::tooLarge: return "tooLarge";
         case Verdict::badEncoding: return "badEncoding";
         case Verdict::tooDeep: return "tooDeep";
+        case Verdict::tooManyNames: return "tooManyNames";
         case Verdict::malformed: return "malformed";
         case Verdict::unreadable: return "unreadable";
     }
@@ -75,6 +76,15 @@ void expectVerdicts (const std::vector<Case>& cases)
     for (const auto& c : cases)
         EXPECT_STREQ (name (check (c.text)), name (c.expected)) << c.label;
 }
+
+void expectParsedAsJuceParses (const std::string& text, const std::string& label)
+{
+    const auto guarded = XmlInputGuard::parse (text.data(), text.size(), noCap);
+    const auto plain = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    ASSERT_NE (guarded, nullptr) << label;
+    ASSERT_NE (plain, nullptr) << label;
+    EXPECT_TRUE (guarded->isEquivalentTo (plain.get(), false)) << label;
+}
 }
 
 // What the plug-in's own writers produce, and the plain XML a hand edit keeps, is read, and read
@@ -87,7 +97,7 @@ TEST (XmlInputGuard, PlainDocumentsAreAcceptedAndParsedAsJuceParsesThem)
         "<Brenvale>\n  <PROGRAM NAME=\"A &quot;quoted&quot; &amp; &lt;odd&gt; name\" TYPE='Choir' AUTHOR=\"\"/>\n"
         "  <NOTES TEXT=\"line&#10;next&#9;tab &#233;t&#xe9; &#128512; \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"/>\n</Brenvale>",
         "<!-- made by hand --><?pi </root>?><root a=\"</root>\" b='<x>'><![CDATA[</root><y>]]><!--</root>-->text &amp; more"
-        "<child/></root> trailing text the reader never looks at",
+        "<child/></root>\r\n<!-- a comment after the root --> <?pi after it?>\n",
         "<a b = \"1\"\tc=\"2\"\n/>",
         nested (XmlInputGuard::maxDepth),
     };
@@ -95,11 +105,7 @@ TEST (XmlInputGuard, PlainDocumentsAreAcceptedAndParsedAsJuceParsesThem)
     for (const auto& text : documents)
     {
         ASSERT_STREQ (name (check (text)), "accepted") << text;
-        const auto guarded = XmlInputGuard::parse (text.data(), text.size(), noCap);
-        const auto plain = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
-        ASSERT_NE (guarded, nullptr) << text;
-        ASSERT_NE (plain, nullptr) << text;
-        EXPECT_TRUE (guarded->isEquivalentTo (plain.get(), false)) << text;
+        expectParsedAsJuceParses (text, text);
     }
 }
 
@@ -303,10 +309,13 @@ TEST (XmlInputGuard, OnlyRegularFilesAreRead)
 TEST (XmlInputGuard, NothingAcceptedNestsDeeperInTheReader)
 {
     // Mostly pieces that keep a document readable, with closing and opening tags hidden in
-    // places the reader skips; now and then a piece that can break it.
-    const std::vector<std::string> plain {
-        "<a>", "<a>", "<a>", "<a>", "<a>", "</a>", "</a>", "<a/>", "<a b=\"</a>\">", "<a b='<a>'>", "<a b=\"/>\">",
-        "<!--</a>-->", "<!--<a>-->", "<![CDATA[</a>]]>", "<![CDATA[<a>]]>", "&amp;", "&#60;", "x", " ", "<a b=\"&#60;/a>\"/>",
+    // places the reader skips, each with the elements it leaves open; now and then a piece
+    // that can break it.
+    const std::vector<std::pair<std::string, int>> plain {
+        { "<a>", 1 }, { "<a>", 1 }, { "<a>", 1 }, { "<a>", 1 }, { "<a>", 1 }, { "</a>", -1 }, { "</a>", -1 }, { "<a/>", 0 },
+        { "<a b=\"</a>\">", 1 }, { "<a b='<a>'>", 1 }, { "<a b=\"/>\">", 1 },
+        { "<!--</a>-->", 0 }, { "<!--<a>-->", 0 }, { "<![CDATA[</a>]]>", 0 }, { "<![CDATA[<a>]]>", 0 }, { "&amp;", 0 }, { "&#60;", 0 },
+        { "x", 0 }, { " ", 0 }, { "<a b=\"&#60;/a>\"/>", 0 },
     };
     const std::vector<std::string> breaking {
         "<", "</", "&", ";", "\"", "'", ">", "/>", "<?", "?>", "-->", "]]>", "<!--", "<![CDATA[", "=", "<a b=\"", "<a b='",
@@ -318,13 +327,25 @@ TEST (XmlInputGuard, NothingAcceptedNestsDeeperInTheReader)
     for (int round = 0; round < 20000; ++round)
     {
         std::string text = "<r>";
+        int open = 0; // as far as the plain pieces go
         const int length = 20 + random.nextInt (200);
         for (int i = 0; i < length; ++i)
         {
-            const auto& pieces = random.nextInt (20) == 0 ? breaking : plain;
-            text += pieces[(size_t) random.nextInt ((int) pieces.size())];
+            if (random.nextInt (20) == 0)
+            {
+                text += breaking[(size_t) random.nextInt ((int) breaking.size())];
+                continue;
+            }
+
+            const auto& [piece, opens] = plain[(size_t) random.nextInt ((int) plain.size())];
+            if (open + opens < 0)
+                continue;
+            text += piece;
+            open += opens;
         }
-        text += repeated ("</a>", random.nextInt (120)) + "</r>";
+        // Mostly every element closed; now and then a count that does not match.
+        const int closers = random.nextInt (10) == 0 ? random.nextInt (120) : open;
+        text += repeated ("</a>", closers) + "</r>";
 
         if (check (text) != Verdict::accepted)
             continue;
@@ -342,4 +363,174 @@ TEST (XmlInputGuard, NothingAcceptedNestsDeeperInTheReader)
     // The generator reaches the cases that matter.
     EXPECT_GT (accepted, 1000);
     EXPECT_GT (acceptedDeep, 100);
+}
+
+namespace
+{
+// `count` attributes named by `nameOf`, each with an empty value.
+std::string attributes (int count, const std::function<std::string (int)>& nameOf)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += " " + nameOf (i) + "=\"\"";
+    return out;
+}
+
+// Elements "e" below a root "r" holding `count` distinct attribute names, at most `perElement`
+// on each: 2 tag names and `count` attribute names in all.
+std::string distinctAttributeNames (int count, int perElement)
+{
+    std::string out = "<r>";
+    for (int first = 0; first < count; first += perElement)
+        out += "<e" + attributes (std::min (perElement, count - first), [first] (int i) { return "n" + std::to_string (first + i); }) + "/>";
+    return out + "</r>";
+}
+
+}
+
+// JUCE's reader takes any close tag for the one it expects and stops reading at the end of the
+// root element: a map "<MIDICCMap></PARAM>" followed by its bindings read as an empty map, and
+// the next save wrote that. Only well-formed documents pass; what is well-formed still reads
+// as the reader reads it.
+TEST (XmlInputGuard, OnlyWellFormedDocumentsAreAccepted)
+{
+    const std::string bindings = "<Binding cc=\"1\" paramID=\"ps1\" min=\"0.0\" max=\"1.0\"/>"
+                                 "<Binding cc=\"2\" paramID=\"pe1\" min=\"0.2\" max=\"0.6\"/>"
+                                 "<Binding cc=\"3\" paramID=\"pt1\" min=\"0.0\" max=\"1.0\"/>"
+                                 "<Binding cc=\"4\" paramID=\"os\" min=\"1.0\" max=\"0.0\"/>";
+    const std::vector<Case> malformed {
+        { "a close tag of another name ends the root, bindings follow", "<MIDICCMap></PARAM>" + bindings, Verdict::malformed },
+        { "the same with the root's close tag at the end", "<MIDICCMap></PARAM>" + bindings + "</MIDICCMap>", Verdict::malformed },
+        { "a close tag of another name inside", "<r><a></b></r>", Verdict::malformed },
+        { "close tags swapped", "<r><a></r></a>", Verdict::malformed },
+        { "a close tag longer than the name", "<r><a></ab></r>", Verdict::malformed },
+        { "a close tag shorter than the name", "<r><ab></a></r>", Verdict::malformed },
+        { "a close tag in another case", "<Brenvale></brenvale>", Verdict::malformed },
+        { "a close tag with an attribute", "<r></r a=\"1\">", Verdict::malformed },
+        { "white space before the close tag's name", "<r></ r>", Verdict::malformed },
+        { "a close tag without its '>'", "<r></r", Verdict::malformed },
+        { "text after the root", "<r/>text", Verdict::malformed },
+        { "text after a closed root", "<r></r>\n text", Verdict::malformed },
+        { "a second element after the root", "<Brenvale/><PARAM id=\"ps1\" value=\"1\"/>", Verdict::malformed },
+        { "a second element after a comment", "<r></r><!-- --><s/>", Verdict::malformed },
+        { "a close tag after the root", "<r></r></r>", Verdict::malformed },
+        { "a reference after the root", "<r/>&amp;", Verdict::malformed },
+        { "CDATA after the root", "<r/><![CDATA[x]]>", Verdict::malformed },
+        { "a document type after the root", "<r/><!DOCTYPE r>", Verdict::malformed },
+        { "a comment after the root never closed", "<r/><!-- x", Verdict::malformed },
+        { "a processing instruction after the root never closed", "<r/><?p x", Verdict::malformed },
+    };
+    expectVerdicts (malformed);
+
+    const std::vector<Case> wellFormed {
+        { "white space after the root", "<r/> \t\r\n", Verdict::accepted },
+        { "comments and processing instructions after the root", "<r></r><!-- a --> <?p x?>\r\n<!----><?q?>", Verdict::accepted },
+        { "a comment after the root holding tags", "<r/><!-- <r/> </r> -->", Verdict::accepted },
+        { "close tags with white space before '>'", "<r><a x=\"1\"></a \r\n></r\t>", Verdict::accepted },
+        { "nested elements of one name", "<a><a><a/></a><a></a></a>", Verdict::accepted },
+        { "names with the characters names may hold", "<a-b.c_d:e><x1/></a-b.c_d:e>", Verdict::accepted },
+        { "close tags inside CDATA, comments and values", "<r a=\"</s>\"><![CDATA[</s>]]><!--</s>--></r>", Verdict::accepted },
+        { "references and text between elements", "<r>&lt;&#65;&#x42;<a>t</a> &amp; <b/></r>", Verdict::accepted },
+        { "the map the plug-in writes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap>\r\n  " + bindings + "\r\n</MIDICCMap>\r\n", Verdict::accepted },
+    };
+    expectVerdicts (wellFormed);
+
+    for (const auto& c : wellFormed)
+        expectParsedAsJuceParses (c.text, c.label);
+}
+
+// The reader pools every tag and attribute name in one sorted array that takes each new name by
+// moving every name after it: hundreds of thousands of distinct names cost seconds. Names used
+// again cost nothing, so any number of elements of the names a document of ours uses passes.
+TEST (XmlInputGuard, AttributesOfAnElementAndDistinctNamesOfADocumentAreCapped)
+{
+    const int perElement = XmlInputGuard::maxAttributesPerElement, distinct = XmlInputGuard::maxDistinctNames;
+    auto numbered = [] (int i) { return "a" + std::to_string (i); };
+    auto same = [] (int) { return std::string ("a"); };
+
+    // Falling order: each new name goes to the front of the pool, the reader's worst case.
+    std::string falling = "<Brenvale><PROGRAM NAME=\"Heavy\"";
+    for (int i = 5000; i > 0; --i)
+        falling += " z" + std::to_string (100000 + i) + "=\"\"";
+    falling += "/></Brenvale>";
+
+    std::string manyElements = "<Brenvale><PROGRAM NAME=\"n\" TYPE=\"t\" AUTHOR=\"a\"/>";
+    for (int i = 0; i < 20000; ++i)
+        manyElements += "<PARAM id=\"p" + std::to_string (i % 70) + "\" value=\"0.5\"/>";
+    manyElements += "<NOTES TEXT=\"\"/></Brenvale>";
+
+    std::string distinctTags = "<r>";
+    for (int i = 0; i < distinct; ++i)
+        distinctTags += "<t" + std::to_string (i) + "/>";
+    distinctTags += "</r>";
+
+    const auto atTheCap = distinctAttributeNames (distinct - 2, perElement);
+
+    expectVerdicts ({
+        { "attributes up to the cap", "<r" + attributes (perElement, numbered) + "/>", Verdict::accepted },
+        { "one attribute more", "<r" + attributes (perElement + 1, numbered) + "/>", Verdict::tooManyNames },
+        { "one attribute more, all of one name", "<r" + attributes (perElement + 1, same) + "/>", Verdict::tooManyNames },
+        { "one attribute more on an inner element", "<r><a/><b" + attributes (perElement + 1, numbered) + "></b></r>", Verdict::tooManyNames },
+        { "distinct names up to the cap", atTheCap, Verdict::accepted },
+        { "one distinct name more", distinctAttributeNames (distinct - 1, perElement), Verdict::tooManyNames },
+        { "tag names count as names", distinctTags, Verdict::tooManyNames },
+        { "a PROGRAM of 5,000 names in falling order", falling, Verdict::tooManyNames },
+        { "20,000 elements of the names a preset uses", manyElements, Verdict::accepted },
+        { "a name both tag and attribute counts once", atTheCap.substr (0, atTheCap.size() - 4) + "<n0 r=\"\" e=\"\"/></r>", Verdict::accepted },
+    });
+
+    expectParsedAsJuceParses (atTheCap, "distinct names up to the cap");
+    expectParsedAsJuceParses (manyElements, "20,000 elements");
+    EXPECT_EQ (XmlInputGuard::parse (falling.data(), falling.size(), noCap), nullptr);
+}
+
+// Everything the plug-in reads of its own comes well within the caps: the factory library, the
+// documents its writers produce (the tests of each reader show them read).
+TEST (XmlInputGuard, FactoryPresetsPass)
+{
+    const auto presets = juce::File (BRENVALE_RESOURCES).getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "*.xml");
+    ASSERT_FALSE (presets.isEmpty());
+    for (const auto& file : presets)
+        EXPECT_STREQ (name (XmlInputGuard::checkFile (file, XmlInputGuard::presetLimit)), "accepted") << file.getFileName();
+}
+
+// What the scan lists of a preset comes from the outline and expandReferences; it must be what
+// JUCE's reader makes of the same value, the awkward forms included, and a value made of
+// hundreds of thousands of references must cost no more than its length (the benchmark
+// instanceWithHostilePresets shows it).
+TEST (XmlInputGuard, ReferencesExpandAsTheReaderExpandsThem)
+{
+    const std::vector<std::string> values {
+        "",
+        "plain",
+        "&amp;&lt;&gt;&quot;&apos;",
+        "&amp;amp; &amp;#65; &#38;lt;",
+        "&#65;&#x42;&#X43;&#x0044;&#0000069;",
+        "&#9;&#10;&#13;&#x20;",
+        "&#127;&#128;&#x7FF;&#x800;&#xFFFF;&#x10000;&#128512;&#x10FFFF;&#1114111;",
+        "&#xD7FF;&#xE000;&#xFFFD;",
+        "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 mixed with &#233;&#x20AC;&#x1F600;",
+        "line\r\nnext\ttab\rcarriage",
+        "quote ' inside",
+        "<?not a pi?> and ]]> and -->",
+        repeated ("&#65;", 50000),
+        repeated ("&amp;", 20000) + "tail",
+        repeated ("x&#x263A;", 10000),
+    };
+
+    for (const auto& value : values)
+    {
+        for (const char quote : { '"', '\'' })
+        {
+            if (value.find (quote) != std::string::npos)
+                continue;
+
+            const std::string text = std::string ("<r a=") + quote + value + quote + "/>";
+            const auto label = value.substr (0, 60) + (quote == '"' ? " (double quotes)" : " (single quotes)");
+            ASSERT_STREQ (name (check (text)), "accepted") << label;
+            const auto plain = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+            ASSERT_NE (plain, nullptr) << label;
+            EXPECT_EQ (XmlInputGuard::expandReferences (value), plain->getStringAttribute ("a")) << label;
+        }
+    }
 }
