@@ -20,6 +20,20 @@ const char* const otherSettings = "<settings>\n  <PROGRAM NAME=\"Pad\" TYPE=\"ed
 const char* const windowManager = "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme><name>Clearlooks</name></theme></openbox_config>";
 const char* const schema = "<schemalist><schema id=\"org.example\" path=\"/org/example/\"/></schemalist>";
 // Another JUCE plug-in's presets: ids of ours ("mix") beside its own, no name (both "[init]").
+// A controller map with a stray close tag before its bindings: no map this plug-in can read.
+const char* const strayCloseMap = "<MIDICCMap></PARAM><Binding cc=\"1\" paramID=\"voices\" min=\"0\" max=\"1\"/>"
+                                  "<Binding cc=\"2\" paramID=\"mix\" min=\"0\" max=\"1\"/><Binding cc=\"3\" paramID=\"delay\" min=\"0\" max=\"1\"/>"
+                                  "<Binding cc=\"4\" paramID=\"regen\" min=\"0\" max=\"1\"/>";
+// A preset a newer version wrote: a parameter this one does not know.
+const char* const newerPreset = "<Brenvale><PROGRAM NAME=\"Future\" TYPE=\"Lead\" AUTHOR=\"New\"/><PARAM id=\"voices\" value=\"3\"/>"
+                                "<PARAM id=\"futureknob\" value=\"0.25\"/><NOTES TEXT=\"\"/></Brenvale>";
+
+// Marks in a system call trace (strace -e trace=%file) where the part of the run begins and
+// ends in which only the plug-in touches files: the test's own set-up writes lie outside it.
+void traceMark (const char* what)
+{
+    ::access ((std::string ("/brenvale-trace-mark/") + what).c_str(), F_OK);
+}
 const char* const otherPlugin = "<OtherSynthState>\n  <!-- init -->\n  <PARAM id=\"cutoff\" value=\"0.4\"/>\n"
                                 "  <PARAM id=\"mix\" value=\"0.3\"/>\n  <PARAM id=\"resonance\" value=\"0.1\"/>\n</OtherSynthState>\n";
 
@@ -92,6 +106,8 @@ protected:
         put (folder, "config/schemas/org.example.xml", schema, true);
         put (folder, "other-plugin/init.xml", otherPlugin, true);
         put (folder, "other-plugin/init copy.xml", otherPlugin, true);
+        put (folder, "newer/future.xml", newerPreset, false);
+        put (user, "midiCCMap.svd", strayCloseMap, true);
 
         const auto far = put (scratch, "far/far.xml", presetText ("Pad", "Pad", "Far"), true);
         put (scratch, "far/notes.xml", otherSettings, true);
@@ -115,12 +131,13 @@ TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
         SCOPED_TRACE (layout.label);
         foreign.clear();
         build (layout);
+        traceMark ("session-begins");
 
         // A second instance scans the same folder.
         auto second = std::make_unique<PlainSynthAudioProcessor>();
         expectForeignFilesUntouched();
 
-        EXPECT_EQ (names (manager().getAllPresets()), juce::StringArray ({ "Keep", "Pad", "Pad (2)", "Pad (3)" }));
+        EXPECT_EQ (names (manager().getAllPresets()), juce::StringArray ({ "Future", "Keep", "Pad", "Pad (2)", "Pad (3)" }));
         EXPECT_TRUE (user.getChildFile ("b.xml").loadFileAsString().contains ("NAME=\"Pad\"")) << "a duplicate is numbered in the list only";
 
         // What the save panel does: a new preset, then an update of it.
@@ -128,7 +145,8 @@ TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
         EXPECT_TRUE (manager().saveAsNewPreset ({ "Saved", "Pad", "Me", "" }, "Saved").file.existsAsFile());
         EXPECT_TRUE (manager().updateCurrentPreset ({ "Saved", "Pad", "Me", "updated" }).file.existsAsFile());
 
-        PresetsPanel panel (manager(), processor->pluginState);
+        auto panelOwner = std::make_unique<PresetsPanel> (manager(), processor->pluginState);
+        auto& panel = *panelOwner;
         panel.revealInFileManager = [] (const juce::File&) { return true; };
         showInWindow (panel, { 0, 0, 648, 300 });
         panel.toggleVisibility();
@@ -137,7 +155,7 @@ TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
         ASSERT_TRUE (panel.isVisible());
 
         const auto rows = (int) panel.metadataTable.rows.size();
-        EXPECT_EQ (rows, 5);
+        EXPECT_EQ (rows, 6);
         for (int row = 0; row < rows; ++row)
             edit (panel.metadataTable, row, PresetsMetadataTable::notesColumn, "edited");
         click (panel.saveChangesButton);
@@ -146,14 +164,22 @@ TEST_F (ForeignFiles, StayByteIdenticalThroughAWholeSession)
         EXPECT_EQ (panel.metadataTable.pendingEdits.begin()->first->getStorage(), quillmoor::Preset::Storage::readOnly);
         EXPECT_TRUE (panel.unsavedChangesLabel.getText().startsWith ("<<< Not saved: Pad ("));
 
+        window.removeFromDesktop();
+        window.removeAllChildren();
+        panelOwner.reset();
+
         manager().reloadPresets();
         second.reset();
         expectForeignFilesUntouched();
         EXPECT_TRUE (user.getChildFile ("shared.xml").isSymbolicLink());
         EXPECT_TRUE (user.getChildFile ("keep.xml").loadFileAsString().contains ("TEXT=\"edited\""));
+        const auto future = user.getChildFile ("newer/future.xml").loadFileAsString();
+        EXPECT_TRUE (future.contains ("TEXT=\"edited\"") && future.contains ("id=\"futureknob\" value=\"0.25\"")) << future;
 
-        window.removeFromDesktop();
-        window.removeAllChildren();
+        // Both instances gone: the map they could not read is still the user's.
+        processor.reset();
+        traceMark ("session-ends");
+        expectForeignFilesUntouched();
     }
 }
 
