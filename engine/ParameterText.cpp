@@ -1,8 +1,10 @@
 #include "engine/ParameterText.h"
 #include "engine/ParamDefinition.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ParameterText
 {
@@ -110,6 +112,14 @@ juce::String eqFrequencyToText (float v, int)
 
 juce::String a4TuneToText (float v, int) { return fixed (440.0 * std::pow (semitoneRatio, (double) v), 2) + " Hz"; }
 
+namespace
+{
+    // The framework reads "nan" and "inf" as numbers, and a number beyond a double as infinite.
+    bool holdsNonFiniteNumber (const juce::String& text) { return ! std::isfinite (text.getDoubleValue()); }
+
+    const float noValue = std::numeric_limits<float>::quiet_NaN();
+}
+
 bool holdsNumber (const juce::String& text)
 {
     auto rest = text.trimStart();
@@ -117,16 +127,29 @@ bool holdsNumber (const juce::String& text)
         rest = rest.substring (1);
     if (rest.startsWithChar ('.'))
         rest = rest.substring (1);
-    return juce::CharacterFunctions::isDigit (rest[0]);
+    return juce::CharacterFunctions::isDigit (rest[0]) && ! holdsNonFiniteNumber (text);
+}
+
+float valueFromText (const juce::String& text, float minimum, float maximum)
+{
+    const auto x = text.getDoubleValue();
+    if (! std::isfinite (x))
+        return noValue;
+    // Limited while still a double: beyond float's range the narrowing is undefined.
+    return (float) juce::jlimit ((double) minimum, (double) maximum, x);
 }
 
 float a4TuneFromText (const juce::String& text, float fallback)
 {
+    if (holdsNonFiniteNumber (text))
+        return noValue;
+
     // A text that is no number (a stray blank, a word) names no tuning.
     if (! holdsNumber (text))
         return fallback;
 
-    const auto x = (float) text.getDoubleValue();
+    // Limited while still a double: beyond float's range the narrowing is undefined.
+    const auto x = (float) std::min (text.getDoubleValue(), (double) std::numeric_limits<float>::max());
 
     // A negative frequency has no tuning: keep what the parameter had.
     if (std::isnan (x) || x < 0.0f)

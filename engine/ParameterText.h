@@ -28,10 +28,18 @@ namespace ParameterText
     juce::String a4TuneToText (float v, int maxLength);
 
     // Text to value for "A4 tune": the leading number is a frequency in Hz.
-    // Returns fallback when the text cannot give a legal tuning (no number, a negative frequency).
+    // Returns fallback when the text cannot give a legal tuning (no number, a negative frequency),
+    // and NaN when its number is not finite (see valueFromText).
     float a4TuneFromText (const juce::String& text, float fallback);
 
-    // Whether a typed text starts with a number (after blanks and a sign), as a value box reads it.
+    // Text to value of the other rows: the leading number as the framework reads it (0 when there
+    // is none), within the range. NaN when that number is not finite ("nan", "inf", "1e999"): such
+    // a text names no value, and the plug-in's callers refuse it (the host's text conversion
+    // answers that it cannot read it; a value box calls this only for a text that holdsNumber).
+    float valueFromText (const juce::String& text, float minimum, float maximum);
+
+    // Whether a typed text starts with a finite number (after blanks and a sign), as a value box
+    // reads it.
     bool holdsNumber (const juce::String& text);
 
     using ToText = juce::String (*) (float, int);

@@ -122,6 +122,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout PlainSynthAudioProcessor::cr
             continue;
         }
 
+        // The framework's reading, but a text whose number is not finite names no value.
+        attributes = attributes.withValueFromStringFunction ([start = range.start, end = range.end] (const juce::String& text)
+        {
+            return ParameterText::valueFromText (text, start, end);
+        });
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { def.id, 1 }, def.name, range,
                                                                  (float) def.defaultValue, attributes));
     }

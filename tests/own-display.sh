@@ -9,7 +9,10 @@ fi
 scratch="$(mktemp -d)"
 # Xvfb picks a free display itself and writes its number once it accepts connections. No test
 # draws with OpenGL, and GLX's start-up was half of what a start costs, hundreds of times a run.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -extension GLX 3>"$scratch/display" 2>"$scratch/log" &
+# -noreset: by default the server resets when its last client leaves, and refuses connections
+# meanwhile. A test program's first client is its display check, which leaves at once; JUCE's
+# connection right after it was refused about once in three tries on a loaded machine.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -extension GLX -noreset 3>"$scratch/display" 2>"$scratch/log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
 # It has 10 s for that. Past them the test is not run: on no display it would fail for reasons

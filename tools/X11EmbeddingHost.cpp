@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <utility>
 
 using namespace Steinberg;
@@ -51,11 +54,21 @@ public:
         return removeAllOf (timers, handler);
     }
 
+    std::vector<int> watchedDescriptors() const
+    {
+        std::vector<int> fds;
+        for (const auto& w : watches)
+            fds.push_back (w.fd);
+        return fds;
+    }
+
     // Waits for the host's own descriptor or one of the plug-in's, at most until the next timer
     // is due or maxWait is over, then calls the handlers of what is ready and the timers due.
-    // Handlers may register and unregister others while they run.
+    // Handlers may register and unregister others while they run. Descriptors `held` names are
+    // neither waited for nor handed to their handlers.
     template <typename HostEvents>
-    void dispatch (int hostFd, bool hostEventsQueued, std::chrono::milliseconds maxWait, HostEvents&& handleHostEvents)
+    void dispatch (int hostFd, bool hostEventsQueued, std::chrono::milliseconds maxWait, HostEvents&& handleHostEvents,
+                   const std::function<bool (int)>& held)
     {
         auto wait = hostEventsQueued ? std::chrono::milliseconds (0) : maxWait;
         const auto now = Clock::now();
@@ -63,7 +76,10 @@ public:
             wait = std::min (wait, std::chrono::duration_cast<std::chrono::milliseconds> (std::max (t.due - now, Clock::duration (0))));
 
         std::vector<pollfd> fds { { hostFd, POLLIN, 0 } };
-        const auto watched = watches;
+        std::vector<Watch> watched;
+        for (const auto& w : watches)
+            if (held == nullptr || ! held (w.fd))
+                watched.push_back (w);
         for (const auto& w : watched)
             fds.push_back ({ w.fd, POLLIN, 0 });
 
@@ -400,7 +416,47 @@ void X11EmbeddingHost::pump (std::chrono::milliseconds maxWait)
         return;
     }
 
-    runLoop->dispatch (ConnectionNumber (display), XPending (display) > 0, maxWait, [this] { handleHostEvents(); });
+    runLoop->dispatch (ConnectionNumber (display), XPending (display) > 0, maxWait, [this] { handleHostEvents(); },
+                       plugInDisplayInputHeld ? std::function<bool (int)> ([this] (int fd) { return isDisplayConnection (fd); })
+                                              : std::function<bool (int)>());
+}
+
+namespace
+{
+// The address of the other end of a socket: a connection to the X server ends at the server's.
+std::string peerOf (int fd)
+{
+    sockaddr_storage address {};
+    socklen_t length = sizeof (address);
+    if (getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0 || length <= sizeof (sa_family_t))
+        return {};
+    return std::string (reinterpret_cast<const char*> (&address), std::min ((size_t) length, sizeof (address)));
+}
+}
+
+bool X11EmbeddingHost::isDisplayConnection (int fd) const
+{
+    const auto server = peerOf (ConnectionNumber (display));
+    return ! server.empty() && peerOf (fd) == server;
+}
+
+void X11EmbeddingHost::holdPlugInDisplayInput (bool held)
+{
+    plugInDisplayInputHeld = held;
+}
+
+bool X11EmbeddingHost::plugInDisplayInputRead() const
+{
+    if (runLoop == nullptr)
+        return true;
+
+    for (const auto fd : runLoop->watchedDescriptors())
+    {
+        int unread = 0;
+        if (isDisplayConnection (fd) && ioctl (fd, FIONREAD, &unread) == 0 && unread > 0)
+            return false;
+    }
+    return true;
 }
 
 bool X11EmbeddingHost::pumpUntil (const std::function<bool()>& done, std::chrono::milliseconds limit)
@@ -415,7 +471,7 @@ bool X11EmbeddingHost::pumpUntil (const std::function<bool()>& done, std::chrono
     return true;
 }
 
-void X11EmbeddingHost::pressButton (int x, int y, size_t window)
+void X11EmbeddingHost::pressButton (int x, int y, size_t window, bool releaseToo)
 {
     const auto* w = windowAt (window);
     if (w == nullptr)
@@ -426,6 +482,8 @@ void X11EmbeddingHost::pressButton (int x, int y, size_t window)
     XTranslateCoordinates (display, w->embed, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    if (releaseToo)
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
 
     // Until then the pointer is held by the host's grab, but what comes next would not wait.
@@ -435,10 +493,11 @@ void X11EmbeddingHost::pressButton (int x, int y, size_t window)
 
 void X11EmbeddingHost::click (int x, int y, size_t window)
 {
-    pressButton (x, y, window);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    XFlush (display);
-    pump();
+    // Pressed and released together, as a hand clicks (the release waits behind the press while
+    // the host's grab holds the pointer). Released after the host had passed the press on, the
+    // press lasted a round of the loop: on a loaded machine over JUCE's 300 ms, a long press,
+    // which opens no label for editing and moves a bar slider to the pointer.
+    pressButton (x, y, window, true);
 }
 
 void X11EmbeddingHost::drag (int x, int y, int dx, int dy, size_t window)

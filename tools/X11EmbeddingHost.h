@@ -65,6 +65,14 @@ public:
     // person moves it to the timeline; the keyboard focus stays where it was.
     void movePointerOverMainWindow();
 
+    // While held, the plug-ins' connections to the X server are left alone: the run loop neither
+    // waits for them nor calls their handlers, while it serves the plug-ins' other descriptors
+    // (their posted messages and timers) as before. What the server sends them meanwhile stays
+    // unread unless a plug-in reads it itself.
+    void holdPlugInDisplayInput (bool held);
+    // Whether everything the X server sent to the plug-ins' connections has been read by them.
+    bool plugInDisplayInputRead() const;
+
     // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
     bool viewHasKeyboardFocus (size_t window = 0) const;
     // A view's pixel at a point of it, as 0xRRGGBB; and those of an area, row by row.
@@ -92,7 +100,8 @@ private:
     void handleHostEvents();
     void resizeTo (PluginWindow& w, int width, int height);
     void placeWindow (size_t index);
-    void pressButton (int x, int y, size_t window);
+    void pressButton (int x, int y, size_t window, bool releaseToo = false);
+    bool isDisplayConnection (int fd) const;
     unsigned long viewChild (size_t window) const;
     const PluginWindow* windowAt (size_t index) const;
 
@@ -104,4 +113,5 @@ private:
     std::vector<std::unique_ptr<PluginWindow>> windows;
     std::vector<ReceivedKey> keys;
     int clicksPassedOn = 0;
+    bool plugInDisplayInputHeld = false;
 };

@@ -26,8 +26,8 @@ TEST_F (EmbeddedEditor, TheNameRowTakesTypedTextAtTheFirstClick)
     ASSERT_FALSE (file.exists());
 
     ASSERT_TRUE (clickAndSettle (saveButton, &nameRowRight)) << "the save panel never showed";
-    // The row opens for editing, its text selected.
-    ASSERT_TRUE (clickAndSettle (nameRowRight, &nameRowRight)) << "the Name row never opened";
+    // The row opens for editing, its text selected: what is typed replaces it.
+    ASSERT_TRUE (clickAndSettle (nameRowRight)) << "the Name row never had the click";
     host.typeText ("My Choir");
     host.pressKey (XK_Return);
     click (saveNewButton);

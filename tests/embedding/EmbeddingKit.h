@@ -75,9 +75,13 @@ protected:
     }
 
     // Loads `count` instances and opens each one's editor; call under ASSERT_NO_FATAL_FAILURE.
+    // The pointer rests over the host's main window meanwhile: an editor that opened under it
+    // would show the control there highlighted once it has the pointer's arrival, and the
+    // pixels a test reads (the preset name) would depend on when that was.
     void open (size_t count)
     {
         ASSERT_TRUE (host.isOpen()) << "no X display";
+        host.movePointerOverMainWindow();
         for (size_t n = 0; n < count; ++n)
         {
             instances.push_back (std::make_unique<Instance>());
@@ -124,6 +128,8 @@ protected:
 
     // Clicks and waits until the plug-in has taken the keyboard focus back from the host (so
     // it has the click) and shows the click's effect at `changes` (when given); whether it did.
+    // What the click opens for typing is open before any key typed after it arrives: the keys
+    // come to the plug-in behind the click.
     bool clickAndSettle (DesignPoint p, const Instance& i, const DesignPoint* changes = nullptr)
     {
         const auto before = changes != nullptr ? pixel (*changes, i) : 0;
@@ -139,8 +145,9 @@ protected:
         return clickAndSettle (p, *instances.front(), changes);
     }
 
-    // Opens a value box for typing (its text selected) with a click.
-    bool startTyping (DesignPoint box, const Instance& i) { return clickAndSettle (box, i, &box); }
+    // Opens a value box for typing (its text selected) with a click. Not told by a pixel of the
+    // box: it changes with the value, the caret's blinking and the pointer over it.
+    bool startTyping (DesignPoint box, const Instance& i) { return clickAndSettle (box, i); }
 
     void drag (DesignPoint from, int dx, int dy, const Instance& i)
     {

@@ -53,8 +53,10 @@ TEST (HostThreadRestart, AnnouncementsComeAfterTheHostsCallReturns)
     auto view = plugin.createView();
     ASSERT_NE (view, nullptr);
     ASSERT_TRUE (host.attach (*view, error)) << error;
-    // What loading and the first activation announced has been made (on whichever thread).
-    host.pumpUntil ([] { return false; }, std::chrono::milliseconds (300));
+    // What loading and the first activation announce (the restored values and the new latency)
+    // has been made, on whichever thread, before the calls under test.
+    ASSERT_TRUE (host.pumpUntil ([&] { return wasAnnounced (Vst::kParamValuesChanged) && wasAnnounced (Vst::kLatencyChanged); }))
+        << "loading and the first activation were never announced";
     {
         const std::lock_guard<std::mutex> hold (lock);
         announced.clear();

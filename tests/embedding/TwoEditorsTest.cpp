@@ -4,7 +4,6 @@
 #include "tests/embedding/EmbeddingKit.h"
 
 #include <cmath>
-#include <map>
 #include <tuple>
 
 using namespace embedding;
@@ -16,18 +15,9 @@ class TwoEditors : public EmbeddingTest
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE (open (2)); }
 
-    // The A4 box of `i` in edit, from where it is closed: a field that lost the keyboard focus
-    // to the other editor closes on a message of its own, maybe only after the next click.
-    void openTheField (Instance& i)
-    {
-        auto& inEdit = lookInEdit[i.window];
-        if (inEdit != 0)
-            host.pumpUntil ([&] { return pixel (a4Box, i) != inEdit; });
-        ASSERT_TRUE (startTyping (a4Box, i)) << "the A4 box never opened";
-        inEdit = pixel (a4Box, i);
-    }
-
-    std::map<size_t, unsigned long> lookInEdit; // by window
+    // The A4 box of `i` in edit: opened with a click (or, when it has not closed since it lost
+    // the keyboard focus to the other editor, still open, the click placing its caret).
+    void openTheField (Instance& i) { ASSERT_TRUE (startTyping (a4Box, i)) << "the A4 box never opened"; }
 };
 } // namespace
 

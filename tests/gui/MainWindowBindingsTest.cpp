@@ -168,8 +168,8 @@ TEST_F (MainWindowBindings, DoubleClickAndAltClickSetTheDefault)
     }
 }
 
-// What is typed into a value box and holds no number leaves its value as it was, in every
-// value box the editor lets the user type into.
+// What is typed into a value box and holds no number, or no finite one, leaves its value as it
+// was, in every value box the editor lets the user type into.
 TEST_F (MainWindowBindings, ATypedTextThatIsNoNumberKeepsTheValue)
 {
     openWindow();
@@ -189,7 +189,7 @@ TEST_F (MainWindowBindings, ATypedTextThatIsNoNumberKeepsTheValue)
         const auto value = p->getValue();
         const auto shown = box->getText();
 
-        for (const auto* text : { " ", "", "abc", "Hz", "-", "." })
+        for (const auto* text : { " ", "", "abc", "Hz", "-", ".", "nan", "inf", "-inf", "1e999" })
         {
             box->showEditor();
             auto* editor = box->getCurrentTextEditor();
