@@ -70,21 +70,7 @@ MainWindow::MainWindow (PlainSynthAudioProcessor& p)
 
     applyTheme();
     topBar.setColourMode (colourMode);
-    letKeysPassClickedButtons (*this);
     startTimer (40);
-}
-
-// A clicked button or selector keeps no keys: JUCE would let it take the keyboard focus and
-// click it again on Return, which then never reached the host (Ardour's transport). The
-// click's focus goes to the window (or the browser), which uses none of them.
-void MainWindow::letKeysPassClickedButtons (juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-    {
-        if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
-            child->setWantsKeyboardFocus (false);
-        letKeysPassClickedButtons (*child);
-    }
 }
 
 MainWindow::~MainWindow()

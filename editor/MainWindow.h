@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/GlobalSettings.h"
+#include "editor/KeylessButtons.h"
 #include "editor/MidiCCLearnAttachment.h"
 #include "editor/SharedDefaultLookAndFeel.h"
 #include "engine/ParamDefinition.h"
@@ -144,6 +145,9 @@ public:
     GlobalSettings settings;
     juce::Colour separatorColour;
     bool physimouthOn = false, characterLfoOn = false, chaosOn = false;
+    // Last: it watches every component of the window, those added later (panels, message boxes)
+    // included, from before the constructor's body adds them.
+    quillmoor::KeylessButtons keylessButtons { *this };
 
 private:
     friend struct MainWindowLayout;
@@ -168,7 +172,6 @@ private:
     void addLearnAttachments();
     void setUpMakerBar();
     void releaseLookAndFeels();
-    static void letKeysPassClickedButtons (juce::Component& root);
 
     // The timer's steps (MainWindowPainting.cpp).
     void updateHelpBox();

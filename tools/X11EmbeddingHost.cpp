@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -178,6 +181,7 @@ struct X11EmbeddingHost::PluginWindow
 {
     unsigned long topLevel = 0, focusWindow = 0, embed = 0; // X window ids
     int width = 0, height = 0;
+    bool destroyed = false; // by destroyWindow, before the view was removed
     IPtr<IPlugView> view;
     std::unique_ptr<Frame> frame;
 };
@@ -185,11 +189,30 @@ struct X11EmbeddingHost::PluginWindow
 //==============================================================================
 namespace
 {
-// A plug-in sets window-manager properties on its windows (JUCE does); without a window
-// manager some of their atoms do not exist, and the server answers with errors that Xlib's
-// default handler would end the process for. The handler is the process's, for every
-// connection (the plug-in's too), from the first host on: it lets errors pass.
-int tolerateError (Display*, XErrorEvent*) { return 0; }
+// GTK's X error handler (GDK's), which Ardour keeps: it is the process's, for every connection
+// (the plug-in's too), and an error it is not told to expect ends the process. So does this one,
+// with GDK's words and what the request was.
+int endTheHost (Display* display, XErrorEvent* error)
+{
+    char text[128] = {}, request[128] = {};
+    XGetErrorText (display, error->error_code, text, sizeof (text));
+    const auto code = std::to_string ((int) error->request_code);
+    XGetErrorDatabaseText (display, "XRequest", code.c_str(), "?", request, sizeof (request));
+    std::fprintf (stderr,
+                  "The program 'X11EmbeddingHost' received an X Window System error.\n"
+                  "The error was '%s'.\n  (Details: serial %lu error_code %d request_code %d (%s) minor_code %d)\n",
+                  text, error->serial, (int) error->error_code, (int) error->request_code, request, (int) error->minor_code);
+    std::fflush (stderr);
+    std::abort();
+}
+
+// The atoms of the window manager's and GTK's window properties, which a host with its window
+// manager made long before a plug-in asks for them. JUCE only looks some of them up and sets
+// or reads properties with the answer; missing, they would be errors, which here are fatal.
+constexpr const char* hostAtoms[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE",
+                                      "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+                                      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_FRAME_EXTENTS",
+                                      "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS" };
 }
 
 X11EmbeddingHost::X11EmbeddingHost()
@@ -200,9 +223,12 @@ X11EmbeddingHost::X11EmbeddingHost()
     while ((display = XOpenDisplay (nullptr)) == nullptr && Clock::now() < end)
         poll (nullptr, 0, 20);
 
-    XSetErrorHandler (tolerateError);
+    XSetErrorHandler (endTheHost);
     if (display == nullptr)
         return;
+
+    std::vector<Atom> atoms (std::size (hostAtoms));
+    XInternAtoms (display, const_cast<char**> (hostAtoms), (int) std::size (hostAtoms), False, atoms.data());
 
     // The main window takes keys (its shortcuts) like every window of the host, in a focus
     // window of its own; it lies below the plug-in windows.
@@ -324,7 +350,7 @@ void X11EmbeddingHost::detach (size_t window)
         w.view = nullptr;
     }
 
-    if (display != nullptr && w.topLevel != 0)
+    if (display != nullptr && w.topLevel != 0 && ! w.destroyed)
     {
         XDestroyWindow (display, w.topLevel);
         XSync (display, False);
@@ -334,7 +360,7 @@ void X11EmbeddingHost::detach (size_t window)
 
 const X11EmbeddingHost::PluginWindow* X11EmbeddingHost::windowAt (size_t index) const
 {
-    return index < windows.size() ? windows[index].get() : nullptr;
+    return index < windows.size() && windows[index] != nullptr && ! windows[index]->destroyed ? windows[index].get() : nullptr;
 }
 
 void X11EmbeddingHost::placeWindow (size_t index)
@@ -349,7 +375,7 @@ void X11EmbeddingHost::placeWindow (size_t index)
 
 void X11EmbeddingHost::resizeTo (PluginWindow& w, int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || w.destroyed)
         return;
     w.width = width;
     w.height = height;
@@ -473,14 +499,10 @@ bool X11EmbeddingHost::pumpUntil (const std::function<bool()>& done, std::chrono
 
 void X11EmbeddingHost::pressButton (int x, int y, size_t window, bool releaseToo)
 {
-    const auto* w = windowAt (window);
-    if (w == nullptr)
+    if (windowAt (window) == nullptr)
         return;
 
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates (display, w->embed, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+    movePointerTo (x, y, window);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     if (releaseToo)
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
@@ -567,7 +589,7 @@ void X11EmbeddingHost::movePointerOverMainWindow()
     {
         for (const auto& w : windows)
         {
-            if (w == nullptr)
+            if (w == nullptr || w->destroyed)
                 continue;
             int left = 0, top = 0;
             Window child = 0;
@@ -588,6 +610,60 @@ void X11EmbeddingHost::movePointerOverMainWindow()
             return;
         }
     }
+}
+
+void X11EmbeddingHost::movePointerTo (int x, int y, size_t window)
+{
+    const auto* w = windowAt (window);
+    if (w == nullptr)
+        return;
+
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, w->embed, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+    XSync (display, False);
+}
+
+void X11EmbeddingHost::moveWindow (size_t window, int dx, int dy)
+{
+    const auto* w = windowAt (window);
+    if (w == nullptr)
+        return;
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, w->topLevel, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    XMoveWindow (display, w->topLevel, x + dx, y + dy);
+    XSync (display, False);
+}
+
+void X11EmbeddingHost::sendXEmbed (size_t window, XEmbedMessage message)
+{
+    const auto view = viewChild (window);
+    if (view == 0)
+        return;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = view;
+    event.xclient.message_type = XInternAtom (display, "_XEMBED", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = message;
+    XSendEvent (display, view, False, NoEventMask, &event);
+    XSync (display, False);
+}
+
+void X11EmbeddingHost::destroyWindow (size_t window)
+{
+    if (windowAt (window) == nullptr)
+        return;
+
+    auto& w = *windows[window];
+    XDestroyWindow (display, w.topLevel);
+    XSync (display, False);
+    w.destroyed = true;
 }
 
 unsigned long X11EmbeddingHost::viewChild (size_t window) const

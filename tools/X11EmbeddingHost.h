@@ -73,6 +73,21 @@ public:
     // Whether everything the X server sent to the plug-ins' connections has been read by them.
     bool plugInDisplayInputRead() const;
 
+    // What a host and its window manager do to a plug-in window, without letting the plug-ins
+    // run: what they are sent stays in their queues until the next pump().
+    // - Moves the pointer to a point of a window's view (no click).
+    void movePointerTo (int x, int y, size_t window = 0);
+    // - Moves a plug-in window by (dx, dy); every client watching the screen's windows is told.
+    void moveWindow (size_t window, int dx, int dy);
+    // - Sends the view an XEmbed message, as GtkSocket does when its window gains or loses the
+    //   focus or becomes active.
+    enum XEmbedMessage : long { xembedWindowActivate = 1, xembedWindowDeactivate = 2, xembedFocusIn = 4, xembedFocusOut = 5 };
+    void sendXEmbed (size_t window, XEmbedMessage message);
+    // - Destroys a plug-in window (its top-level, the socket and the plug-in's own window in it)
+    //   before the view is told, as a host may when it closes it. The view keeps its frame until
+    //   detach (window) calls removed().
+    void destroyWindow (size_t window);
+
     // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
     bool viewHasKeyboardFocus (size_t window = 0) const;
     // A view's pixel at a point of it, as 0xRRGGBB; and those of an area, row by row.

@@ -46,7 +46,8 @@ TEST_F (EmbeddedEditor, TheNameRowTakesTypedTextAtTheFirstClick)
 
 // Clicked where no control takes keys, the editor keeps none: not the space bar (a host's
 // transport), not Return or an arrow (which a control the click did not touch would take), not
-// Ctrl+Z; and that holds with the pointer over the editor or over the host's main window.
+// Tab (which would move the focus to such a control), not Ctrl+Z; and that holds with the
+// pointer over the editor or over the host's main window.
 TEST_F (EmbeddedEditor, KeysTheEditorHasNoUseForReachTheHost)
 {
     const struct
@@ -55,7 +56,7 @@ TEST_F (EmbeddedEditor, KeysTheEditorHasNoUseForReachTheHost)
         unsigned state;
         const char* name;
     } keys[] = { { XK_space, 0, 0, "space" }, { XK_Return, 0, 0, "Return" }, { XK_Left, 0, 0, "Left" },
-                 { XK_z, XK_Control_L, ControlMask, "Ctrl+Z" } };
+                 { XK_Tab, 0, 0, "Tab" }, { XK_z, XK_Control_L, ControlMask, "Ctrl+Z" } };
 
     for (const bool pointerOverMainWindow : { false, true })
     {

@@ -9,7 +9,13 @@ namespace
 class RestoredState : public EmbeddingTest
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE (open (1)); }
+    void SetUp() override
+    {
+        // The name is compared as drawn with no pointer over it (a hovered button is lighter):
+        // the pointer stays off the editor but for the click on ».
+        host.movePointerOverMainWindow();
+        ASSERT_NO_FATAL_FAILURE (open (1));
+    }
 };
 } // namespace
 
@@ -31,6 +37,7 @@ TEST_F (RestoredState, TheToolbarShowsTheRestoredPresetName)
     EXPECT_TRUE (host.pumpUntil ([&] { return pixels (presetName, synth) == savedName; }))
         << "the toolbar kept the name of the preset loaded before the restore";
 
+    host.movePointerOverMainWindow();
     closeEditor (synth);
     ASSERT_NO_FATAL_FAILURE (openEditor (synth));
     EXPECT_TRUE (host.pumpUntil ([&] { return pixels (presetName, synth) == savedName; }))
