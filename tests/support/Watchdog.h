@@ -15,9 +15,9 @@
 class Watchdog
 {
 public:
-    explicit Watchdog (std::string work, std::chrono::seconds bound = std::chrono::seconds (30))
+    explicit Watchdog (std::string work, std::chrono::seconds givenBound = std::chrono::seconds (30))
         : what (std::move (work)),
-          thread ([this, bound]
+          thread ([this, bound = givenBound * sanitizerSlowdown]
           {
               std::unique_lock<std::mutex> lock (mutex);
               if (! finished.wait_for (lock, bound, [this] { return done; }))
@@ -42,6 +42,14 @@ public:
     }
 
 private:
+    // Under a sanitizer the heavy work (rendering at the highest rates) runs several times slower,
+    // and on a busy machine slower again: the bound grows as ctest's caps do in those builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int sanitizerSlowdown = 4;
+#else
+    static constexpr int sanitizerSlowdown = 1;
+#endif
+
     std::string what;
     std::mutex mutex;
     std::condition_variable finished;
