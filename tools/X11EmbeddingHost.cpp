@@ -182,6 +182,10 @@ struct X11EmbeddingHost::PluginWindow
     unsigned long topLevel = 0, focusWindow = 0, embed = 0; // X window ids
     int width = 0, height = 0;
     bool destroyed = false; // by destroyWindow, before the view was removed
+    // GTK's answer to the window manager's WM_TAKE_FOCUS for the last click, not given yet, and
+    // that click's time.
+    bool takeFocusDue = false;
+    unsigned long takeFocusTime = 0;
     IPtr<IPlugView> view;
     std::unique_ptr<Frame> frame;
 };
@@ -400,12 +404,33 @@ void X11EmbeddingHost::handleHostEvents()
             {
                 // The window manager's click to focus, then GTK's focus window of the clicked
                 // window takes the focus; the click goes on to the window under the pointer.
+                // The window manager also asks GTK to take the focus (WM_TAKE_FOCUS, with the
+                // click's time), which GTK does when its loop gets round to it: here, as late as
+                // it may be, once the click's window took the focus.
                 for (const auto& w : windows)
                     if (w != nullptr && w->topLevel == event.xbutton.window)
+                    {
                         XSetInputFocus (display, w->focusWindow, RevertToParent, event.xbutton.time);
+                        w->takeFocusDue = true;
+                        w->takeFocusTime = event.xbutton.time;
+                    }
                 XAllowEvents (display, ReplayPointer, event.xbutton.time);
                 XFlush (display);
                 ++clicksPassedOn;
+                break;
+            }
+
+            case FocusOut:
+            {
+                // The server ignores it when the focus changed at a later time than the click's.
+                for (const auto& w : windows)
+                    if (w != nullptr && w->takeFocusDue && w->focusWindow == event.xfocus.window
+                        && event.xfocus.mode == NotifyNormal)
+                    {
+                        XSetInputFocus (display, w->focusWindow, RevertToParent, w->takeFocusTime);
+                        XSync (display, False);
+                        w->takeFocusDue = false;
+                    }
                 break;
             }
 
@@ -705,6 +730,12 @@ bool X11EmbeddingHost::viewHasKeyboardFocus (size_t window) const
         w = parent;
     }
     return false;
+}
+
+bool X11EmbeddingHost::clickSettled (size_t window) const
+{
+    const auto* w = windowAt (window);
+    return w != nullptr && ! w->takeFocusDue;
 }
 
 unsigned long X11EmbeddingHost::pixelAt (int x, int y, size_t window) const

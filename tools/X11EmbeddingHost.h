@@ -20,7 +20,9 @@ struct _XDisplay;
 //
 // As a click-to-focus window manager does with such a window, every click into a plug-in window
 // first moves the keyboard focus back to that window's focus window and is then let through to
-// the window under the pointer. Keys that reach the host's windows are recorded.
+// the window under the pointer. As GTK does when the window manager asks it to take the focus for
+// that click, the host then gives the focus to its focus window once more, stamped with the
+// click's time, after the view took it. Keys that reach the host's windows are recorded.
 //
 // Input goes through the X server (XTest), as a person's would. Everything runs on the
 // caller's thread, which plays the host's GUI thread: call pump() or pumpUntil() to let the
@@ -90,6 +92,9 @@ public:
 
     // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
     bool viewHasKeyboardFocus (size_t window = 0) const;
+    // Whether the host has done all it does for the last click into a window, GTK's late
+    // taking of the focus included (which comes once the view took the focus for the click).
+    bool clickSettled (size_t window = 0) const;
     // A view's pixel at a point of it, as 0xRRGGBB; and those of an area, row by row.
     unsigned long pixelAt (int x, int y, size_t window = 0) const;
     std::vector<unsigned long> pixelsIn (int x, int y, int width, int height, size_t window = 0) const;

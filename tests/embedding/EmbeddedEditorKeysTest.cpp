@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <string>
 #include <utility>
 
 using namespace embedding;
@@ -87,6 +88,27 @@ TEST_F (EmbeddedEditor, AFieldTakesTypedTextWithThePointerAnywhere)
     EXPECT_TRUE (host.pumpUntil ([&] { return std::abs (synth.parameter ("a4tune") - a4TuneFor (447.0)) < 1.0e-3f; }))
         << "A4 tune is " << synth.parameter ("a4tune");
     EXPECT_FALSE (hostReceived (XK_4)) << "the typed digits reached the host";
+}
+
+// A click-to-focus window manager asks a GTK host to take the focus for every click (stamped
+// with the click's time), and the host does so when its loop gets round to it, after the view
+// took the focus for the same click. Click after click, the view keeps the focus and the typed
+// value reaches the box, however close to the click the view took the focus.
+TEST_F (EmbeddedEditor, EveryClickedFieldKeepsTheFocusTheHostTakesLate)
+{
+    auto& synth = editor (0);
+    for (int round = 0; round < 24; ++round)
+    {
+        const auto hertz = 430 + round % 12;
+        // A click elsewhere first: two clicks on the box would be a double-click (back to 440 Hz).
+        ASSERT_TRUE (clickAndSettle (helpBox, synth)) << "click " << round + 1 << ": the editor lost the focus to the host";
+        ASSERT_TRUE (startTyping (a4Box, synth)) << "click " << round + 1 << ": the A4 box lost the focus to the host";
+        host.typeText (std::to_string (hertz));
+        host.pressKey (XK_Return);
+        ASSERT_TRUE (host.pumpUntil ([&] { return std::abs (synth.parameter ("a4tune") - a4TuneFor (hertz)) < 1.0e-3f; }))
+            << "click " << round + 1 << ": A4 tune is " << synth.parameter ("a4tune") << ", not " << hertz << " Hz";
+    }
+    EXPECT_FALSE (hostReceived (XK_4)) << "typed digits reached the host";
 }
 
 // A clicked button keeps no keys: Return after "»" goes to the host (Ardour: back to the start)

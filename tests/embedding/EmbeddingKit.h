@@ -127,7 +127,8 @@ protected:
     void click (DesignPoint p) { click (p, *instances.front()); }
 
     // Clicks and waits until the plug-in has taken the keyboard focus back from the host (so
-    // it has the click) and shows the click's effect at `changes` (when given); whether it did.
+    // it has the click), the host did all it does for the click, and the plug-in shows the
+    // click's effect at `changes` (when given); whether it did.
     // What the click opens for typing is open before any key typed after it arrives: the keys
     // come to the plug-in behind the click.
     bool clickAndSettle (DesignPoint p, const Instance& i, const DesignPoint* changes = nullptr)
@@ -136,7 +137,8 @@ protected:
         click (p, i);
         return host.pumpUntil ([&]
         {
-            return host.viewHasKeyboardFocus (i.window) && (changes == nullptr || pixel (*changes, i) != before);
+            return host.clickSettled (i.window) && host.viewHasKeyboardFocus (i.window)
+                   && (changes == nullptr || pixel (*changes, i) != before);
         });
     }
 
