@@ -1,5 +1,9 @@
 #include "editor/GlobalSettings.h"
+#include "guard/FileReplacer.h"
+#include "guard/RegularFile.h"
 #include "guard/XmlInputGuard.h"
+
+#include <sys/stat.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -104,43 +108,65 @@ void GlobalSettings::load()
 
 bool GlobalSettings::save() const
 {
-    bool written = false;
-
-    if (folder.isNotEmpty())
-    {
-        const auto file = getFile();
-        file.create();
-
-        auto root = file.getSize() > 0 ? readXml (file) : nullptr;
-        const bool merge = root != nullptr && root->getTagName().equalsIgnoreCase ("ALLSETTINGS") && loadedValues.has_value();
-        if (! merge)
-            root = std::make_unique<juce::XmlElement> ("ALLSETTINGS");
-
-        for (size_t i = 0; i < settingFields.size(); ++i)
-        {
-            const auto& f = settingFields[i];
-            juce::XmlElement* e = nullptr;
-            for (auto* child : root->getChildIterator())
-                if (child->getTagName().equalsIgnoreCase ("SETTING") && child->getStringAttribute ("ID") == f.id)
-                    e = child;
-
-            if (e != nullptr && merge && this->*f.field == (*loadedValues)[i])
-                continue; // unchanged here: whatever the file holds now stays
-
-            if (e == nullptr)
-            {
-                e = root->createNewChildElement ("SETTING");
-                e->setAttribute ("ID", f.id);
-                e->addTextElement (f.text);
-            }
-            e->setAttribute ("Value", (int) (this->*f.field));
-        }
-
-        written = root->writeTo (file);
-    }
+    const bool written = folder.isNotEmpty() && writeFile();
 
     if (! written && reportSaveFailure)
         reportSaveFailure();
 
     return written;
+}
+
+bool GlobalSettings::writeFile() const
+{
+    const auto file = getFile();
+    const auto path = file.getFullPathName().toStdString();
+    struct stat entry {};
+    const bool exists = ::lstat (path.c_str(), &entry) == 0;
+
+    std::unique_ptr<juce::XmlElement> root;
+    if (exists)
+    {
+        // A link that leads nowhere is not followed to make a file somewhere else.
+        if (! file.exists() || ! quillmoor::RegularFile::isRegular (file))
+            return false;
+
+        // A file the reader refuses (another program's, a damaged one) stays as it is.
+        if (file.getSize() > 0)
+        {
+            root = readXml (file);
+            if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("ALLSETTINGS"))
+                return false;
+        }
+    }
+
+    const bool merge = root != nullptr && loadedValues.has_value();
+    if (root == nullptr)
+        root = std::make_unique<juce::XmlElement> ("ALLSETTINGS");
+
+    for (size_t i = 0; i < settingFields.size(); ++i)
+    {
+        const auto& f = settingFields[i];
+        juce::XmlElement* e = nullptr;
+        for (auto* child : root->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase ("SETTING") && child->getStringAttribute ("ID") == f.id)
+                e = child;
+
+        if (e != nullptr && merge && this->*f.field == (*loadedValues)[i])
+            continue; // unchanged here: whatever the file holds now stays
+
+        if (e == nullptr)
+        {
+            e = root->createNewChildElement ("SETTING");
+            e->setAttribute ("ID", f.id);
+            e->addTextElement (f.text);
+        }
+        e->setAttribute ("Value", (int) (this->*f.field));
+    }
+
+    const auto text = root->toString().toStdString();
+    if (exists) // through a link to where it leads, keeping its permissions; not a read-only file
+        return quillmoor::FileReplacer::replace (file, text).ok();
+
+    // A new file only in the settings folder, never through a link.
+    return file.getParentDirectory().createDirectory().wasOk() && quillmoor::FileReplacer::create (file, text).ok();
 }

@@ -34,8 +34,10 @@ struct GlobalSettings
 
     // Writes the four fields into the file as it is now: where the file holds settings already
     // (another instance's editor may have saved since this one read them), only the fields
-    // changed since `load` are written, and whatever else it holds stays. On failure (no
-    // folder, unwritable file) the failure report runs and false is returned.
+    // changed since `load` are written, and whatever else it holds stays. A link stays a link
+    // and the file keeps its permissions. A file the reader refuses, one made read only and a
+    // link that leads nowhere are left alone. On failure (no folder, a file left alone, a
+    // refused write) the failure report runs and false is returned.
     bool save() const;
 
     // Shows the failure message; tests replace it.
@@ -50,4 +52,7 @@ struct GlobalSettings
     // Leading white space, optional sign, then decimal digits up to the first other
     // character; no digits gives 0. Saturates instead of overflowing.
     static int32_t parseLeadingInt (const juce::String& text) noexcept;
+
+private:
+    bool writeFile() const;
 };

@@ -258,6 +258,10 @@ void MainWindow::updateLearnLabel()
     {
         ccBlinkCounter = 0;
     }
+
+    // A save of the mappings that failed at the map's own tick (or while no editor was open).
+    if (! learnAttachments.empty())
+        learnAttachments.front()->reportUnsavedMappings();
 }
 
 //==============================================================================

@@ -52,6 +52,9 @@ public:
     void forgetAllMappings (int result);
     void showMessage (const juce::String& title, const juce::String& message);
     MsgBoxChildComponent& getMessageBox();
+    // Says why changed mappings were not saved, when the map has something to tell: after a
+    // change here, and from the main window's timer for a save that failed at the map's tick.
+    void reportUnsavedMappings();
 
     // Learn watchdog, every tickMs while waiting for a controller.
     void timerCallback() override;
@@ -65,8 +68,6 @@ public:
 private:
     void showBox (MsgBoxChildComponent&);
     void reportFullController (int controller);
-    // After a change of the mappings: says once when they cannot be saved.
-    void reportUnsavedMappings();
 
     MidiCCLearnManager* manager;
     juce::WeakReference<juce::Component> knob;

@@ -1,9 +1,22 @@
 #include "engine/MidiCCLearnManager.h"
+#include "engine/MidiCCMapText.h"
 #include "guard/DecimalNumber.h"
+#include "guard/FileReplacer.h"
 #include "guard/RegularFile.h"
 #include "guard/XmlInputGuard.h"
+#include "presets/UserPresetFolder.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace quillmoor
@@ -42,8 +55,8 @@ MidiCCLearnManager::~MidiCCLearnManager()
 {
     stopTimer();
 
-    // Only unsaved changes: an idle instance must not undo what another instance saved since.
-    if (mapFile != juce::File() && bindingsChanged.exchange (false))
+    // Only this instance's changes: an idle instance must not undo what another saved since.
+    if (mapFile != juce::File() && unreadableFileProblem.isEmpty() && hasUnsavedChanges())
         saveToFile();
 }
 
@@ -139,7 +152,7 @@ int MidiCCLearnManager::bindParameter (juce::RangedAudioParameter* p, int contro
     // A parameter lives in one slot only: remove it from every other.
     freeSlotsHolding (p, controller, claimed);
 
-    bindingsChanged.store (true);
+    markChanged();
     return claimed;
 }
 
@@ -153,7 +166,7 @@ void MidiCCLearnManager::setBindingRange (const juce::RangedAudioParameter* p, f
             {
                 slot.min.store (clampToUnit (min), relaxed);
                 slot.max.store (clampToUnit (max), relaxed);
-                bindingsChanged.store (true);
+                markChanged();
                 return;
             }
         }
@@ -178,7 +191,7 @@ void MidiCCLearnManager::forgetParameter (juce::RangedAudioParameter* p) noexcep
     if (p != nullptr)
         freeSlotsHolding (p, -1, -1);
 
-    bindingsChanged.store (true);
+    markChanged();
 }
 
 void MidiCCLearnManager::freeSlotsHolding (juce::RangedAudioParameter* p, int keepController, int keepSlot) noexcept
@@ -203,38 +216,54 @@ void MidiCCLearnManager::forgetAll() noexcept
         for (auto& slot : slots)
             slot.parameter.store (nullptr);
 
+    markChanged();
+}
+
+void MidiCCLearnManager::markChanged() noexcept
+{
+    changeCount.fetch_add (1, relaxed);
     bindingsChanged.store (true);
 }
 
-void MidiCCLearnManager::loadFromFile()
+bool MidiCCLearnManager::FileStamp::operator== (const FileStamp& other) const noexcept
 {
-    if (parameterState == nullptr || ! mapFile.exists())
-        return;
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+           && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+}
 
-    // A folder, a pipe, a device or a socket under the map's name is never opened, and never replaced.
-    if (! RegularFile::isRegular (mapFile))
+MidiCCLearnManager::FileStamp MidiCCLearnManager::stampOf (const juce::File& file)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
     {
-        unreadableFileProblem = "is not a regular file";
-        return;
+        stamp.exists = true;
+        stamp.device = (unsigned long long) info.st_dev;
+        stamp.inode = (unsigned long long) info.st_ino;
+        stamp.size = (long long) info.st_size;
+        stamp.modifiedSeconds = (long long) info.st_mtim.tv_sec;
+        stamp.modifiedNanoseconds = (long long) info.st_mtim.tv_nsec;
     }
+    return stamp;
+}
 
-    // A zero-byte file holds nothing worth protecting; treat it as missing.
-    if (mapFile.getSize() == 0)
-        return;
+MidiCCLearnManager::Table MidiCCLearnManager::currentTable() const noexcept
+{
+    Table table {};
+    for (size_t c = 0; c < (size_t) numControllers; ++c)
+        for (size_t s = 0; s < (size_t) slotsPerController; ++s)
+            table[c][s] = { bindings[c][s].parameter.load(), bindings[c][s].min.load (relaxed), bindings[c][s].max.load (relaxed) };
+    return table;
+}
 
-    auto root = XmlInputGuard::parse (mapFile, XmlInputGuard::controllerMapLimit);
+// The rules of bindParameter and setBindingRange, element by element in document order.
+MidiCCLearnManager::Table MidiCCLearnManager::tableFrom (const juce::XmlElement& root) const
+{
+    Table table {};
+    if (parameterState == nullptr)
+        return table;
 
-    // A file that is not a map of ours (a hand edit gone wrong, another program's file of that
-    // name, a damaged disk) is not loaded and never written over: it stays the user's.
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("MIDICCMap"))
-    {
-        unreadableFileProblem = "is not a map this plug-in can read";
-        return;
-    }
-
-    forgetAll();
-
-    for (auto* element : root->getChildIterator())
+    for (auto* element : root.getChildIterator())
     {
         if (! element->getTagName().equalsIgnoreCase ("Binding"))
             continue;
@@ -245,38 +274,317 @@ void MidiCCLearnManager::loadFromFile()
         if (p == nullptr || controller < 0 || controller >= numControllers)
             continue;
 
-        if (bindParameter (p, controller) < 0)
-            continue;
+        auto& slots = table[(size_t) controller];
+        int claimed = -1;
+        for (int s = 0; s < slotsPerController && claimed < 0; ++s)
+        {
+            auto& slot = slots[(size_t) s];
+            if (slot.parameter == nullptr)
+                slot.parameter = p;
+            if (slot.parameter == p)
+                claimed = s;
+        }
+        if (claimed < 0)
+            continue; // a full controller: p keeps its earlier binding
 
-        setBindingRange (p, finiteOr (rangeEnd (*element, "min", 0.0), 0.0f),
-                         finiteOr (rangeEnd (*element, "max", 1.0), 1.0f));
+        for (int c = 0; c < numControllers; ++c)
+            for (int s = 0; s < slotsPerController; ++s)
+                if ((c != controller || s != claimed) && table[(size_t) c][(size_t) s].parameter == p)
+                    table[(size_t) c][(size_t) s].parameter = nullptr;
+
+        slots[(size_t) claimed].min = clampToUnit (finiteOr (rangeEnd (*element, "min", 0.0), 0.0f));
+        slots[(size_t) claimed].max = clampToUnit (finiteOr (rangeEnd (*element, "max", 1.0), 1.0f));
     }
+    return table;
 }
 
-void MidiCCLearnManager::saveToFile() const
+void MidiCCLearnManager::bindTable (const Table& table) noexcept
 {
-    if (unreadableFileProblem.isNotEmpty() || mapFile == juce::File())
-        return;
-
-    juce::XmlElement root ("MIDICCMap");
-
-    for (int c = 0; c < numControllers; ++c)
+    const auto wanted = [&table] (size_t c, const juce::RangedAudioParameter* p) -> const PlainSlot*
     {
-        for (auto& slot : bindings[(size_t) c])
+        for (auto& slot : table[c])
+            if (slot.parameter == p)
+                return &slot;
+        return nullptr;
+    };
+
+    // First every binding that goes, so that a parameter that moves is never in two places.
+    for (size_t c = 0; c < (size_t) numControllers; ++c)
+    {
+        for (auto& slot : bindings[c])
         {
-            if (auto* p = slot.parameter.load())
-            {
-                auto* element = root.createNewChildElement ("Binding");
-                element->setAttribute ("cc", c);
-                element->setAttribute ("paramID", p->paramID);
-                element->setAttribute ("min", (double) slot.min.load (relaxed));
-                element->setAttribute ("max", (double) slot.max.load (relaxed));
-            }
+            auto* p = slot.parameter.load();
+            if (p != nullptr && wanted (c, p) == nullptr)
+                slot.parameter.compare_exchange_strong (p, nullptr);
         }
     }
 
-    // A failed write (for instance a missing folder) is not reported; the next change tries again.
-    root.writeTo (mapFile);
+    for (size_t c = 0; c < (size_t) numControllers; ++c)
+    {
+        for (auto& entry : table[c])
+        {
+            if (entry.parameter == nullptr)
+                continue;
+
+            auto* slot = std::find_if (bindings[c].begin(), bindings[c].end(),
+                                       [&entry] (const CCBinding& b) { return b.parameter.load() == entry.parameter; });
+            if (slot != bindings[c].end())
+            {
+                slot->min.store (entry.min, relaxed);
+                slot->max.store (entry.max, relaxed);
+                continue;
+            }
+
+            for (auto& free : bindings[c])
+            {
+                if (free.parameter.load() != nullptr)
+                    continue;
+                // The range before the parameter: the first message after the claim uses it.
+                free.min.store (entry.min, relaxed);
+                free.max.store (entry.max, relaxed);
+                juce::RangedAudioParameter* expected = nullptr;
+                if (free.parameter.compare_exchange_strong (expected, entry.parameter))
+                    break;
+            }
+        }
+    }
+}
+
+juce::Array<juce::RangedAudioParameter*> MidiCCLearnManager::changedParameters (const Table& from, const Table& to)
+{
+    using Entry = std::tuple<int, float, float>;
+    const auto entries = [] (const Table& table)
+    {
+        std::map<juce::RangedAudioParameter*, Entry> result;
+        for (size_t c = 0; c < (size_t) numControllers; ++c)
+            for (auto& slot : table[c])
+                if (slot.parameter != nullptr)
+                    result.emplace (slot.parameter, Entry { (int) c, slot.min, slot.max });
+        return result;
+    };
+
+    const auto before = entries (from), after = entries (to);
+    juce::Array<juce::RangedAudioParameter*> changed;
+    for (const auto& [p, entry] : before)
+        if (const auto now = after.find (p); now == after.end() || now->second != entry)
+            changed.add (p);
+    for (const auto& [p, entry] : after)
+        if (before.find (p) == before.end())
+            changed.add (p);
+    return changed;
+}
+
+bool MidiCCLearnManager::hasUnsavedChanges() const
+{
+    return ! changedParameters (savedTable, currentTable()).isEmpty();
+}
+
+MidiCCLearnManager::Reading MidiCCLearnManager::readFile (const juce::File& file, std::string& text, Table& table) const
+{
+    if (! file.exists())
+        return Reading::missing;
+
+    // A folder, a pipe, a device or a socket under the map's name is never opened, and never replaced.
+    if (! RegularFile::isRegular (file))
+        return Reading::notRegular;
+
+    juce::MemoryBlock utf8;
+    if (XmlInputGuard::readFile (file, XmlInputGuard::controllerMapLimit, utf8) != XmlInputGuard::Verdict::accepted)
+        return Reading::notAMap;
+
+    // A zero-byte file holds nothing worth protecting; treat it as missing.
+    if (utf8.getSize() == 0)
+        return Reading::missing;
+
+    // A file that is not a map of ours (a hand edit gone wrong, another program's file of that
+    // name, a damaged disk) is not loaded and never written over: it stays the user's.
+    const auto root = XmlInputGuard::parse (static_cast<const char*> (utf8.getData()), utf8.getSize(), utf8.getSize());
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("MIDICCMap"))
+        return Reading::notAMap;
+
+    text.assign (static_cast<const char*> (utf8.getData()), utf8.getSize());
+    table = tableFrom (*root);
+    return Reading::map;
+}
+
+void MidiCCLearnManager::loadFromFile()
+{
+    if (parameterState == nullptr)
+        return;
+
+    // Before reading: a file replaced meanwhile is read again at the next tick.
+    const auto stamp = stampOf (mapFile);
+    std::string text;
+    Table table {};
+
+    switch (readFile (mapFile, text, table))
+    {
+        case Reading::missing:    break;
+        case Reading::notRegular: unreadableFileProblem = "is not a regular file"; return;
+        case Reading::notAMap:    unreadableFileProblem = "is not a map this plug-in can read"; return;
+        case Reading::map:        bindTable (table); break;
+    }
+
+    savedTable = table;
+    savedStamp = stamp;
+}
+
+void MidiCCLearnManager::takeUpSavedBindings()
+{
+    const auto stamp = stampOf (mapFile);
+    if (stamp == savedStamp || parameterState == nullptr)
+        return;
+
+    // A file gone or spoilt meanwhile takes no binding away; the next save says why it failed.
+    const auto countAtStart = changeCount.load();
+    std::string text;
+    Table table {};
+    if (readFile (mapFile, text, table) == Reading::map && changeCount.load() == countAtStart)
+    {
+        bindTable (table);
+        savedTable = table;
+    }
+    savedStamp = stamp;
+}
+
+bool MidiCCLearnManager::saveToFile()
+{
+    if (unreadableFileProblem.isNotEmpty() || mapFile == juce::File())
+        return false;
+
+    const auto countAtStart = changeCount.load();
+    const auto current = currentTable();
+    if (changedParameters (savedTable, current).isEmpty())
+        return true;
+
+    if (const auto problem = writeChanges (current, countAtStart); problem.isNotEmpty())
+    {
+        saveFailed (problem);
+        return false;
+    }
+
+    saveFailure.clear();
+    saveFailureTold = false;
+    return true;
+}
+
+juce::String MidiCCLearnManager::writeChanges (const Table& current, unsigned int countAtStart)
+{
+    // The folder as it is now: a link to it may have been aimed elsewhere since.
+    const auto folder = UserPresetFolder::locate (mapFile.getParentDirectory());
+    if (! folder.exists())
+        return "the preset folder is missing";
+    if (folder.holdsHome)
+        return "the preset folder leads to a folder holding your home folder";
+
+    // Instances (in this process or another) save one after the other: each reads what the
+    // one before wrote.
+    struct FolderLock
+    {
+        int fd;
+        explicit FolderLock (const std::string& path) : fd (::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        {
+            if (fd >= 0)
+                ::flock (fd, LOCK_EX);
+        }
+        ~FolderLock()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+    } lock (folder.realPath);
+
+    const juce::File file (juce::String::fromUTF8 (folder.realPath.c_str()) + "/" + mapFile.getFileName());
+    const auto changed = changedParameters (savedTable, current);
+    juce::XmlElement whole ("MIDICCMap"), added ("MIDICCMap");
+    juce::StringArray changedIds;
+    for (auto* p : changed)
+        changedIds.add (p->paramID);
+
+    for (size_t c = 0; c < (size_t) numControllers; ++c)
+    {
+        for (auto& slot : current[c])
+        {
+            if (slot.parameter == nullptr)
+                continue;
+            for (auto* into : { &whole, &added })
+            {
+                if (into == &added && ! changed.contains (slot.parameter))
+                    continue;
+                auto* element = into->createNewChildElement ("Binding");
+                element->setAttribute ("cc", (int) c);
+                element->setAttribute ("paramID", slot.parameter->paramID);
+                element->setAttribute ("min", (double) slot.min);
+                element->setAttribute ("max", (double) slot.max);
+            }
+        }
+    }
+    const auto wholeText = whole.toString().toStdString();
+
+    std::string before, after;
+    Table onDisk {};
+    FileReplacer::Result result;
+    struct stat entry {};
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &entry) != 0)
+    {
+        if (errno != ENOENT)
+            return "it cannot be reached (" + FileReplacer::Result { errno }.describe() + ")";
+        // Only here, and never through a link: a new file in the user folder.
+        after = wholeText;
+        result = FileReplacer::create (file, after);
+    }
+    else
+    {
+        switch (readFile (file, before, onDisk))
+        {
+            case Reading::missing:
+                if (S_ISLNK (entry.st_mode) && ! file.exists())
+                    return "it is a link to a missing file";
+                after = wholeText;
+                break;
+            case Reading::notRegular: return "it is not a regular file";
+            case Reading::notAMap:    return "it is not a map this plug-in can read";
+            case Reading::map:
+            {
+                MidiCCMapText text (before);
+                text.removeBindingsOf (changedIds);
+                text.append (added);
+                after = text.text();
+                break;
+            }
+        }
+
+        if (after != before)
+        {
+            // What the user made read only stays as it is.
+            struct stat info {};
+            const auto real = UserPresetFolder::realPathOf (file.getFullPathName());
+            if (! real.has_value() || ::stat (real->c_str(), &info) != 0 || ! FileReplacer::isWritable (*real, info.st_mode))
+                return "it is read only";
+
+            result = FileReplacer::replace (file, after);
+        }
+    }
+
+    if (! result.ok())
+        return "the write failed (" + result.describe() + ")";
+
+    savedStamp = stampOf (mapFile);
+    const auto written = XmlInputGuard::parse (after.data(), after.size(), after.size());
+    if (written != nullptr && parameterState != nullptr && changeCount.load() == countAtStart)
+    {
+        // What other instances saved comes in with this instance's own changes.
+        const auto table = tableFrom (*written);
+        bindTable (table);
+        savedTable = table;
+    }
+    else
+    {
+        // A change made meanwhile stays unsaved and goes out at the next tick.
+        savedTable = current;
+    }
+    return {};
 }
 
 void MidiCCLearnManager::leaveFileAlone (const juce::String& problem)
@@ -284,19 +592,40 @@ void MidiCCLearnManager::leaveFileAlone (const juce::String& problem)
     unreadableFileProblem = problem;
 }
 
+void MidiCCLearnManager::saveFailed (const juce::String& problem)
+{
+    if (std::exchange (saveFailureTold, true))
+        return;
+
+    saveFailure = "Not saved to " + mapFile.getFileName() + ": " + problem
+                + ". The mappings work until the plug-in closes; saving is tried again.";
+}
+
 juce::String MidiCCLearnManager::takeUnsavedMappingsNotice()
 {
-    if (unreadableFileProblem.isEmpty() || std::exchange (unsavedNoticeGiven, true))
+    if (saveFailure.isNotEmpty())
+        return std::exchange (saveFailure, {});
+
+    if (unreadableFileProblem.isEmpty() || unsavedNoticeGiven || ! hasUnsavedChanges())
         return {};
 
+    unsavedNoticeGiven = true;
     return "The file " + mapFile.getFileName() + " " + unreadableFileProblem
          + ", so it is left alone: new mappings last only until the plug-in closes.";
 }
 
 void MidiCCLearnManager::timerCallback()
 {
-    if (bindingsChanged.exchange (false))
+    // The flag only says that something may have changed; the bindings themselves say what.
+    bindingsChanged.store (false);
+
+    if (mapFile == juce::File() || unreadableFileProblem.isNotEmpty())
+        return;
+
+    if (hasUnsavedChanges())
         saveToFile();
+    else
+        takeUpSavedBindings();
 }
 
 } // namespace quillmoor

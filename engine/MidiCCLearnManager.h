@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <string>
 
 namespace quillmoor
 {
@@ -38,16 +39,25 @@ public:
     void forgetParameter (juce::RangedAudioParameter* p) noexcept;
     void forgetAll() noexcept;
 
+    // Binds what the map file holds now (at construction: the slots are free). Reading changes
+    // nothing on disk and does not mark the map changed.
     void loadFromFile();
-    void saveToFile() const;
+    // Writes the changes this instance made since it last read or wrote the file into the file
+    // as it is now, keeping every other binding, then takes up what the file holds. A file that
+    // is not a map of ours, made read only, or lies outside the user preset folder is left
+    // alone. False when the changes could not be saved (the user is told at the next chance).
+    bool saveToFile();
+    // Whether this instance changed bindings since it last read or wrote the file.
+    bool hasUnsavedChanges() const;
     // The map file is neither read nor written: `problem` says why (completing "The file
     // midiCCMap.svd ..."), to the user at the first change of the mappings.
     void leaveFileAlone (const juce::String& problem);
 
-    // Message thread. Why changed mappings cannot be saved, once per instance: a text for the
-    // user the first time it is asked while the map file is kept as an unreadable file; empty
-    // after that, and whenever the mappings can be saved.
+    // Message thread. Why changed mappings were not saved, once per failure: a text for the
+    // user the first time it is asked after a change while the map file is left alone, or after
+    // a save that failed; empty after that, and whenever the mappings are saved.
     juce::String takeUnsavedMappingsNotice();
+    // Saves unsaved changes; otherwise takes up bindings another instance saved meanwhile.
     void timerCallback() override;
 
     using juce::Timer::isTimerRunning;
@@ -65,12 +75,64 @@ public:
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
 
 private:
+    struct PlainSlot
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        float min = 0.0f, max = 1.0f;
+    };
+    using Table = std::array<std::array<PlainSlot, slotsPerController>, numControllers>;
+
+    // What tells that the file changed: another instance's save replaces it (a new inode).
+    struct FileStamp
+    {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+
+        bool operator== (const FileStamp&) const noexcept;
+        bool operator!= (const FileStamp& other) const noexcept { return ! (*this == other); }
+    };
+    static FileStamp stampOf (const juce::File& file);
+
+    enum class Reading
+    {
+        missing, // no file, or an empty one
+        map,
+        notRegular,
+        notAMap
+    };
+    // The map file's text (UTF-8) when it is a map of ours, and its bindings.
+    Reading readFile (const juce::File& file, std::string& text, Table& table) const;
+
     void freeSlotsHolding (juce::RangedAudioParameter* p, int keepController, int keepSlot) noexcept;
+    void markChanged() noexcept;
+    Table currentTable() const noexcept;
+    Table tableFrom (const juce::XmlElement& root) const;
+    // Makes the slots hold `table`, leaving every binding that stays as it is in its slot, so a
+    // controller message that arrives meanwhile still reaches it.
+    void bindTable (const Table& table) noexcept;
+    // The parameters whose binding differs between the two tables.
+    static juce::Array<juce::RangedAudioParameter*> changedParameters (const Table& from, const Table& to);
+    // Writes the changes in `current` and takes up what the file then holds, unless a change
+    // was made meanwhile (the change count moved from `countAtStart`); or says why not.
+    juce::String writeChanges (const Table& current, unsigned int countAtStart);
+    // Binds what another instance saved, when the file changed since this one read or wrote it.
+    void takeUpSavedBindings();
+    void saveFailed (const juce::String& problem);
+
+    // Counts changes, so that a save can tell whether the audio thread learned while it wrote.
+    std::atomic<unsigned int> changeCount { 0 };
+    // The bindings as this instance last read or wrote the file, and how the file looked then.
+    Table savedTable {};
+    FileStamp savedStamp;
 
     // Set when the map file exists but could not be read as a map: the user's file is never
     // overwritten then. Says what is wrong with it.
     juce::String unreadableFileProblem;
     bool unsavedNoticeGiven = false;
+    // Why the last save failed, until the user is told; a failure is told once until a save works.
+    juce::String saveFailure;
+    bool saveFailureTold = false;
 
     JUCE_DECLARE_NON_COPYABLE (MidiCCLearnManager)
 };

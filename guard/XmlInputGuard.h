@@ -89,7 +89,8 @@ public:
     // An attribute value of checked text as the reader reads it, in time linear in its length.
     static juce::String expandReferences (std::string_view value);
 
-private:
+    // A file's text as UTF-8 (a byte-order mark dropped, UTF-16 converted), not yet checked:
+    // `unreadable` or `tooLarge` as RegularFile reads, `badEncoding` for broken UTF-16.
     static Verdict readFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& utf8);
 };
 } // namespace quillmoor

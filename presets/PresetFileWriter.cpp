@@ -1,4 +1,5 @@
 #include "presets/PresetFileWriter.h"
+#include "guard/FileReplacer.h"
 #include "guard/RegularFile.h"
 #include "guard/XmlInputGuard.h"
 
@@ -15,43 +16,12 @@ namespace
 {
 const juce::String paramTag ("PARAM"), programTag ("PROGRAM"), notesTag ("NOTES");
 
-bool writeAll (int fd, const char* data, size_t size) noexcept
-{
-    while (size > 0)
-    {
-        const auto n = ::write (fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= (size_t) n;
-    }
-    return true;
-}
+// New files are written by create() below with the same loop as replacements.
+constexpr auto& writeAll = FileReplacer::writeAll;
 
 std::string documentText (const juce::XmlElement& document)
 {
     return document.toString (juce::XmlElement::TextFormat()).toStdString();
-}
-
-// Replaces the file at a real path by `text` in one step: a half-written preset is never seen,
-// and the file keeps its permissions.
-bool replaceFile (const std::string& path, const std::string& text, mode_t mode)
-{
-    const auto slash = path.rfind ('/');
-    auto temporary = path.substr (0, slash + 1) + "." + path.substr (slash + 1) + ".XXXXXX";
-    const int fd = ::mkstemp (temporary.data());
-    if (fd < 0)
-        return false;
-
-    const bool ok = writeAll (fd, text.data(), text.size()) && ::fchmod (fd, mode & 07777) == 0 && ::fsync (fd) == 0;
-    if (::close (fd) != 0 || ! ok || ::rename (temporary.c_str(), path.c_str()) != 0)
-    {
-        ::unlink (temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 juce::XmlElement* firstChild (juce::XmlElement& document, const juce::String& tag)
@@ -173,7 +143,7 @@ PresetFileWriter::Outcome PresetFileWriter::rewrite (const juce::File& file, con
         return Outcome::written; // as it is already
 
     apply (*document, edit);
-    return replaceFile (*real, documentText (*document), info.st_mode) ? Outcome::written : Outcome::failed;
+    return FileReplacer::replace (target, documentText (*document)).ok() ? Outcome::written : Outcome::failed;
 }
 
 PresetFileWriter::Outcome PresetFileWriter::create (const juce::File& file, const juce::XmlElement& document) const

@@ -1,5 +1,7 @@
 #include "presets/UserPresetFolder.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +13,26 @@ namespace
 juce::File childInFolder (const juce::File& folder, const juce::String& name)
 {
     return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+}
+
+// Whether `folder` is, by device and inode, the folder `path` names or one above it: a bind
+// mount shows a folder under another path, which a comparison of paths does not see.
+bool isFolderOnPathOf (const std::string& folder, std::string path)
+{
+    struct stat target {};
+    if (::stat (folder.c_str(), &target) != 0)
+        return false;
+
+    for (;;)
+    {
+        struct stat info {};
+        if (::stat (path.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
+            return true;
+        if (path == "/" || path.empty())
+            return false;
+        const auto slash = path.rfind ('/');
+        path = slash == 0 || slash == std::string::npos ? std::string ("/") : path.substr (0, slash);
+    }
 }
 } // namespace
 
@@ -48,7 +70,7 @@ UserPresetFolder UserPresetFolder::locate (const juce::File& folder)
     {
         result.realPath = *real;
         const auto home = realPathOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
-        result.holdsHome = *real == "/" || (home.has_value() && isWithin (*home, *real));
+        result.holdsHome = *real == "/" || (home.has_value() && (isWithin (*home, *real) || isFolderOnPathOf (*real, *home)));
     }
 
     return result;

@@ -26,7 +26,7 @@ public:
 
     juce::File folder;          // as named
     std::string realPath;       // where it leads; empty when nothing is there
-    bool holdsHome = false;     // it leads to "/", the home folder or a folder above it
+    bool holdsHome = false;     // it leads to "/", the home folder or a folder above it (also by another path)
 
     bool exists() const noexcept { return ! realPath.empty(); }
     bool usable() const noexcept { return exists() && ! holdsHome; }
