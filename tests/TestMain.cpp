@@ -12,21 +12,28 @@
 // controller map or settings are read or written.
 int main (int argc, char** argv)
 {
-    std::string scratch = "/tmp/brenvale-test-home-XXXXXX";
-    if (mkdtemp (scratch.data()) != nullptr)
+    // A test that runs a part of itself in a second process hands that process its own HOME,
+    // which stays the first process's to remove.
+    const char* given = std::getenv ("BRENVALE_TEST_HOME");
+    std::string scratch = given != nullptr ? given : "/tmp/brenvale-test-home-XXXXXX";
+    if (given != nullptr || mkdtemp (scratch.data()) != nullptr)
         setenv ("HOME", scratch.c_str(), 1);
+    if (given != nullptr)
+        scratch.clear();
 
     ::testing::InitGoogleTest (&argc, argv);
    #ifdef BRENVALE_TESTS_SHOW_WINDOWS
     if (! ::testing::GTEST_FLAG (list_tests) && ! testdisplay::reachable())
     {
-        juce::File (scratch).deleteRecursively();
+        if (! scratch.empty())
+            juce::File (scratch).deleteRecursively();
         return 1;
     }
    #endif
     juce::ScopedJuceInitialiser_GUI juceInit;
     const int result = RUN_ALL_TESTS();
 
-    juce::File (scratch).deleteRecursively();
+    if (! scratch.empty())
+        juce::File (scratch).deleteRecursively();
     return result;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
     juce::File mapFile()
@@ -21,19 +23,20 @@ namespace
     }
 }
 
-TEST (MidiCCMapThroughTheBundle, ReadableFileIsReadAndWrittenBackUnparsableFileIsKept)
+TEST (MidiCCMapThroughTheBundle, AnInstanceThatChangesNothingLeavesTheFileAsItIs)
 {
     mapFile().getParentDirectory().createDirectory();
 
-    // Hand-written with "\n" and short numbers; the instance writes its own form back.
-    ASSERT_TRUE (mapFile().replaceWithText ("<MIDICCMap>\n<Binding cc=\"74\" paramID=\"pe1\" min=\"0.8\" max=\"0.2\"/>\n"
-                                            "<Binding cc=\"200\" paramID=\"ps1\"/>\n</MIDICCMap>\n",
-                                            false, false, nullptr));
+    // Hand-written with "\n" and short numbers, an element this version skips and a comment: an
+    // instance that changed nothing leaves it as it is, the same file.
+    const juce::String handWritten = "<MIDICCMap>\n<!-- mine -->\n<Binding cc=\"74\" paramID=\"pe1\" min=\"0.8\" max=\"0.2\"/>\n"
+                                     "<Binding cc=\"200\" paramID=\"ps1\"/>\n<Binding cc=\"5\" paramID=\"later\"/>\n</MIDICCMap>\n";
+    ASSERT_TRUE (mapFile().replaceWithText (handWritten, false, false, nullptr));
+    const auto inode = [] { struct stat info {}; ::stat (mapFile().getFullPathName().toRawUTF8(), &info); return info.st_ino; };
+    const auto before = inode();
     createAndDestroyInstance();
-    EXPECT_EQ (mapFile().loadFileAsString(),
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap>\r\n"
-               "  <Binding cc=\"74\" paramID=\"pe1\" min=\"0.800000011920929\" max=\"0.2000000029802322\"/>\r\n"
-               "</MIDICCMap>\r\n");
+    EXPECT_EQ (mapFile().loadFileAsString(), handWritten);
+    EXPECT_EQ (inode(), before);
 
     const juce::String typo = "<MIDICCMap><Binding cc=\"74\" paramID=\"pe1\"</MIDICCMap>";
     ASSERT_TRUE (mapFile().replaceWithText (typo));

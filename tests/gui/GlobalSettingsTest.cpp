@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tuple>
+#include <vector>
+
 namespace
 {
 class SettingsFile : public ::testing::Test
@@ -211,4 +217,78 @@ TEST_F (SettingsFile, ASaveKeepsWhatAnotherEditorSavedMeanwhile)
     EXPECT_TRUE (file().loadFileAsString().contains ("ID=\"glb_new\" Value=\"7\""));
     EXPECT_TRUE (file().loadFileAsString().contains ("ID=\"glb_stt\"")) << "a field the file lacked is added";
     EXPECT_EQ (failures, 0);
+}
+
+// The file as the user set it up stays so. A file the reader refuses (another program's, a broken
+// one), one made read only and a link that leads nowhere are left alone and the failure is told;
+// a link stays a link and the file it leads to keeps its mode; a missing file is made in the
+// settings folder.
+TEST_F (SettingsFile, TheFileStaysAsTheUserSetItUp)
+{
+    struct Case
+    {
+        const char* what;
+        const char* content; // null: no file
+        mode_t mode;
+        enum { plain, link, danglingLink } kind;
+        bool saved;
+    };
+    const char* valid = "<?xml version=\"1.0\"?>\n<ALLSETTINGS><SETTING ID=\"glb_wsz\" Value=\"1000\">Window Width</SETTING></ALLSETTINGS>\n";
+    const std::vector<Case> cases {
+        { "another program's document", "<SETTINGS><SETTING ID=\"glb_wsz\" Value=\"800\"/></SETTINGS>", 0644, Case::plain, false },
+        { "a broken document", "<ALLSETTINGS><SETTING ID=", 0644, Case::plain, false },
+        { "a read-only file", valid, 0400, Case::plain, false },
+        { "a link that leads nowhere", nullptr, 0644, Case::danglingLink, false },
+        { "a link into a dotfiles folder", valid, 0600, Case::link, true },
+        { "a plain file of mode 0640", valid, 0640, Case::plain, true },
+        { "no file", nullptr, 0644, Case::plain, true },
+    };
+    const auto elsewhere = folder.getFile().getChildFile ("dotfiles/settings.xml");
+    const auto statOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        const bool there = ::stat (f.getFullPathName().toRawUTF8(), &info) == 0;
+        return std::make_tuple (there, f.isSymbolicLink(), there ? info.st_mode & 07777 : 0u, f.loadFileAsString());
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file().deleteFile();
+        elsewhere.getParentDirectory().deleteRecursively();
+        const auto stored = c.kind == Case::plain ? file() : elsewhere;
+        if (c.content != nullptr)
+        {
+            stored.getParentDirectory().createDirectory();
+            ASSERT_TRUE (stored.replaceWithText (c.content));
+            ASSERT_EQ (::chmod (stored.getFullPathName().toRawUTF8(), c.mode), 0);
+        }
+        if (c.kind != Case::plain)
+        {
+            ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), file().getFullPathName().toRawUTF8()), 0);
+        }
+        const auto before = statOf (file());
+
+        failures = 0;
+        settings.load();
+        settings.windowWidth = 777;
+        EXPECT_EQ (settings.save(), c.saved);
+        EXPECT_EQ (failures, c.saved ? 0 : 1) << "a file left alone is a failed save, and told";
+
+        const auto after = statOf (file());
+        if (! c.saved)
+        {
+            EXPECT_EQ (after, before);
+            EXPECT_FALSE (elsewhere.exists() && c.kind == Case::danglingLink) << "nothing made where a link leads";
+            continue;
+        }
+        EXPECT_EQ (std::get<1> (after), c.kind == Case::link) << "a link stays a link";
+        EXPECT_EQ (std::get<2> (after), c.content != nullptr ? c.mode : std::get<2> (after));
+        EXPECT_TRUE (std::get<3> (after).contains ("ID=\"glb_wsz\" Value=\"777\""));
+        GlobalSettings again;
+        again.folder = settings.folder;
+        again.load();
+        EXPECT_EQ (again.windowWidth, 777);
+    }
+    file().deleteFile();
 }

@@ -5,7 +5,10 @@
 #include "tests/gui/OpenEditorKit.h"
 
 #include "editor/MidiCCMapViewer.h"
+#include "tests/support/ControllerMapRows.h"
 #include "tests/support/ProcessorBlocks.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -393,4 +396,35 @@ TEST_F (WindowLearn, ClosingTheEditorWithTheMappingListOpenLeavesNothingBehind)
     const bool before = again.themeToggle->getToggleState();
     clickOn (*again.themeToggle);
     EXPECT_NE (again.themeToggle->getToggleState(), before);
+}
+
+// A map save that fails at the map's own tick, with no learn menu involved (here the map file
+// was made read only), is told in the open editor with the learn box, once.
+TEST_F (WindowLearn, AMapSaveThatFailsAtItsTickIsToldInTheOpenEditor)
+{
+    const auto file = userMapFile();
+    file.getParentDirectory().createDirectory();
+    const juce::String kept = "<MIDICCMap>\n  <Binding cc=\"9\" paramID=\"pt1\" min=\"0.0\" max=\"1.0\"/>\n</MIDICCMap>\n";
+    ASSERT_TRUE (file.replaceWithText (kept));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
+    auto& w = openEditor();
+
+    map().bindParameter (param ("ps1"), 5);
+    map().timerCallback();
+    EXPECT_EQ (boxShown(), nullptr) << "not before the window's own tick";
+    w.timerCallback();
+
+    auto* box = boxShown();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->titleLabel.getText(), "Mappings cannot be saved");
+    EXPECT_TRUE (box->messageLabel.getText().contains ("midiCCMap.svd: it is read only")) << box->messageLabel.getText();
+    box->setVisible (false);
+
+    map().timerCallback();
+    w.timerCallback();
+    EXPECT_EQ (boxShown(), nullptr) << "told once";
+    EXPECT_EQ (file.loadFileAsString(), kept);
+
+    ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+    file.deleteFile();
 }

@@ -509,7 +509,8 @@ TEST_F (LearnFrontEnd, EveryChangeReachesTheMapFileAtTheNextSaveTick)
     bind ("pe1", 4);
     learn->confirmForgetAll();
     messageBoxShown()->okButton.onClick();
-    EXPECT_TRUE (saved().contains ("<MIDICCMap/>"));
+    EXPECT_TRUE (saved().contains ("<MIDICCMap>"));
+    EXPECT_FALSE (saved().contains ("<Binding"));
 }
 
 // A map file that cannot be read is kept as it is, so what is learned now cannot be saved:

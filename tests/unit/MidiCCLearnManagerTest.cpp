@@ -231,8 +231,8 @@ TEST_F (MidiCCMapFile, WritesTheExactFormat)
     map.mapFile = file;
     const auto p = [&] (const char* id) { return proc.parameterState.getParameter (id); };
 
-    map.saveToFile();
-    EXPECT_EQ (fileBytes (file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MIDICCMap/>\r\n");
+    EXPECT_TRUE (map.saveToFile());
+    EXPECT_FALSE (file.exists()) << "nothing changed, nothing written";
 
     map.bindParameter (p ("modeconstrs"), 127);
     map.setBindingRange (p ("modeconstrs"), 0.000015f, 0.6f);
@@ -273,10 +273,10 @@ TEST_F (MidiCCMapFile, ReadAtConstructionAndAppliedByTheProcessor)
     EXPECT_NEAR (proc.parameterState.getParameter ("ps1")->getValue(), 64.0f / 127.0f, 1e-6f);
     EXPECT_NEAR (proc.parameterState.getParameter ("pe1")->getValue(), 0.2f + 0.4f * 64.0f / 127.0f, 1e-6f);
 
-    // A readable file counts as a change: the first tick rewrites it in the map's own form.
+    // Reading is no change: the file stays as it was written.
+    const auto before = fileBytes (file);
     proc.ccLearnManager.timerCallback();
-    EXPECT_NE (fileBytes (file).find ("\r\n  <Binding cc=\"74\" paramID=\"pe1\" min=\"0.2000000029802322\""),
-               std::string::npos);
+    EXPECT_EQ (fileBytes (file), before);
 }
 
 TEST_F (MidiCCMapFile, WrittenAtTheNextTickAfterAChangeAndOnlyUnsavedChangesOnDestruction)
@@ -379,12 +379,13 @@ TEST_F (MidiCCMapFile, FilesThatAreNotMapsOfOursAreLeftUntouched)
             PlainSynthAudioProcessor proc;
             EXPECT_TRUE (boundRows (proc.ccLearnManager).empty()) << label;
             EXPECT_FALSE (proc.ccLearnManager.bindingsChanged.load()) << label;
-            EXPECT_TRUE (proc.ccLearnManager.takeUnsavedMappingsNotice().contains ("left alone")) << label << ": the user is told";
+            EXPECT_EQ (proc.ccLearnManager.takeUnsavedMappingsNotice(), juce::String()) << label << ": nothing to tell yet";
 
             // Learning still works in memory; only the file is protected.
             proc.ccLearnManager.learnTarget = proc.parameterState.getParameter ("ps1");
             processBlockWith (proc, controllerBlock ({ { 1, 7, 1 }, { 1, 7, 127 } }));
             EXPECT_FLOAT_EQ (proc.parameterState.getParameter ("ps1")->getValue(), 1.0f) << label;
+            EXPECT_TRUE (proc.ccLearnManager.takeUnsavedMappingsNotice().contains ("left alone")) << label << ": the user is told";
 
             proc.ccLearnManager.timerCallback();
             EXPECT_EQ (fileBytes (file), text) << label;

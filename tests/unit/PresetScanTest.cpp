@@ -3,11 +3,15 @@
 // folder, a link to a whole disk), and those files are never listed, renamed or rewritten.
 #include "presets/PresetHeader.h"
 #include "tests/unit/PresetFixture.h"
+#include "presets/PresetFileWriter.h"
+#include "presets/UserPresetFolder.h"
+#include "tests/support/PrivateMounts.h"
 
 #include <unistd.h>
 
 using quillmoor::Preset;
 using quillmoor::PresetInfo;
+using quillmoor::PresetFileWriter;
 using quillmoor::PresetManager;
 
 namespace
@@ -269,4 +273,52 @@ TEST_F (PresetScan, AUserFolderHoldingTheHomeFolderIsNeitherScannedNorWritten)
     EXPECT_EQ (homeEntries(), entriesBefore);
     manager.reset();
     user.deleteFile();
+}
+
+// The same through a bind mount: the user folder shows the home folder (or "/", or a folder
+// above the home) under another path, which a comparison of paths does not see. Neither the
+// scan, nor a text edit, nor the controller map may touch what lies there. The mount is made in
+// a private mount namespace (root only).
+TEST_F (PresetScan, AUserFolderBoundToAFolderHoldingTheHomeFolderIsRefused)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto kept = write (victim, "deep/pad.xml", presetText ("Pad", "Pad", "Far", { { "voices", "6" } }));
+    const auto before = contentsOf (victim);
+    processor->ccLearnManager.bindParameter (state().getParameter ("voices"), 7);
+
+    for (const auto& source : { home, home.getParentDirectory(), juce::File ("/") })
+    {
+        SCOPED_TRACE (source.getFullPathName());
+        const bool ran = inPrivateMounts ([&]
+        {
+            ASSERT_TRUE (bindMount (source, user));
+            EXPECT_TRUE (quillmoor::UserPresetFolder::locate (user).holdsHome);
+
+            auto manager = makeManager();
+            EXPECT_TRUE (manager->isUserFolderRefused());
+            EXPECT_FALSE (names (*manager).contains ("Pad")) << "not scanned";
+
+            // The preset as seen through the mount: a notes edit is refused.
+            const auto seen = juce::File (user.getFullPathName() + kept.getFullPathName().substring (source.getFullPathName().trimCharactersAtEnd ("/").length()));
+            // ("/" is bound without the file systems mounted below it, where the scratch home may lie.)
+            EXPECT_TRUE (seen.existsAsFile() || source == juce::File ("/")) << seen.getFullPathName();
+            PresetFileWriter::Edit edit;
+            edit.notes = "rewritten";
+            EXPECT_EQ (quillmoor::PresetFileWriter (user, "Brenvale").rewrite (seen, edit), PresetFileWriter::Outcome::folderRefused);
+
+            // The map too; the user is told once.
+            EXPECT_FALSE (processor->ccLearnManager.saveToFile());
+            if (source == home)
+            {
+                EXPECT_TRUE (processor->ccLearnManager.takeUnsavedMappingsNotice().contains ("home folder"));
+            }
+            EXPECT_FALSE (user.getChildFile ("midiCCMap.svd").exists());
+            manager.reset();
+            ::umount (user.getFullPathName().toRawUTF8());
+        });
+        if (! ran)
+            GTEST_SKIP() << "needs root and a private mount namespace";
+    }
+    EXPECT_EQ (contentsOf (victim), before);
+    EXPECT_FALSE (home.getChildFile ("midiCCMap.svd").exists());
 }
