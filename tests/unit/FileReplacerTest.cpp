@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +23,14 @@ protected:
     FileReplacing() { folder.deleteRecursively(); folder.createDirectory(); }
     ~FileReplacing() override { folder.deleteRecursively(); }
 
-    juce::File make (const juce::String& name, const juce::String& text, mode_t mode) const
+    // Written directly: JUCE's own replacement takes a longer temporary name than the longest file name allows.
+    juce::File make (const juce::String& name, const std::string& text, mode_t mode) const
     {
         const auto f = folder.getChildFile (name);
-        EXPECT_TRUE (f.replaceWithText (text));
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE (fd, 0) << name;
+        EXPECT_EQ (::write (fd, text.data(), text.size()), (ssize_t) text.size());
+        ::close (fd);
         EXPECT_EQ (::chmod (f.getFullPathName().toRawUTF8(), mode), 0);
         return f;
     }

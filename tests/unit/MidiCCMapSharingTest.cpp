@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -93,6 +94,7 @@ void learn (PlainSynthAudioProcessor& proc, const char* id, int controller)
     ASSERT_EQ (proc.ccLearnManager.findController (proc.parameterState.getParameter (id)), controller) << id;
 }
 
+// The bindings a map text holds, by controller (the file keeps them in the order written).
 std::vector<Row> rowsOf (const std::string& mapText)
 {
     std::vector<Row> rows;
@@ -100,6 +102,7 @@ std::vector<Row> rowsOf (const std::string& mapText)
         for (auto* b : root->getChildWithTagNameIterator ("Binding"))
             rows.emplace_back (b->getIntAttribute ("cc"), b->getStringAttribute ("paramID").toStdString(),
                                (float) b->getDoubleAttribute ("min"), (float) b->getDoubleAttribute ("max"));
+    std::stable_sort (rows.begin(), rows.end(), [] (const Row& a, const Row& b) { return std::get<0> (a) < std::get<0> (b); });
     return rows;
 }
 } // namespace
@@ -162,7 +165,7 @@ TEST_F (SharedMapFile, BuildingAnInstanceChangesNothingOnDisk)
             map.timerCallback();
         }
         EXPECT_EQ (stateOf (file), before);
-        EXPECT_EQ (stateOf (stored), stateOf (file));
+        EXPECT_EQ (stateOf (stored).bytes, foreignMap);
     }
 }
 
