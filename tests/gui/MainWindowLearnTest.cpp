@@ -404,8 +404,8 @@ TEST_F (WindowLearn, AMapSaveThatFailsAtItsTickIsToldInTheOpenEditor)
 {
     const auto file = userMapFile();
     file.getParentDirectory().createDirectory();
-    const juce::String kept = "<MIDICCMap>\n  <Binding cc=\"9\" paramID=\"pt1\" min=\"0.0\" max=\"1.0\"/>\n</MIDICCMap>\n";
-    ASSERT_TRUE (file.replaceWithText (kept));
+    ASSERT_TRUE (file.replaceWithText ("<MIDICCMap>\n  <Binding cc=\"9\" paramID=\"pt1\" min=\"0.0\" max=\"1.0\"/>\n</MIDICCMap>\n"));
+    const auto kept = file.loadFileAsString();
     ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0444), 0);
     auto& w = openEditor();
 
