@@ -55,6 +55,10 @@ MidiCCLearnManager::~MidiCCLearnManager()
 {
     stopTimer();
 
+    // The processor's parameter state is gone by now (the parameters themselves are not), so
+    // the last save takes nothing up from the file.
+    parameterState = nullptr;
+
     // Only this instance's changes: an idle instance must not undo what another saved since.
     if (mapFile != juce::File() && unreadableFileProblem.isEmpty() && hasUnsavedChanges())
         saveToFile();
