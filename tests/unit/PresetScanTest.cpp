@@ -275,10 +275,11 @@ TEST_F (PresetScan, AUserFolderHoldingTheHomeFolderIsNeitherScannedNorWritten)
     user.deleteFile();
 }
 
-// The same through a bind mount: the user folder shows the home folder (or "/", or a folder
-// above the home) under another path, which a comparison of paths does not see. Neither the
-// scan, nor a text edit, nor the controller map may touch what lies there. The mount is made in
-// a private mount namespace (root only).
+// The same through a bind mount: the user folder shows the home folder (or a folder above it)
+// under another path, which a comparison of paths does not see. Neither the scan, nor a text
+// edit, nor the controller map may touch what lies there. The mount is made in a private mount
+// namespace (root only); a folder outside the scratch home is bound read only, so that a build
+// with this fault cannot write there.
 TEST_F (PresetScan, AUserFolderBoundToAFolderHoldingTheHomeFolderIsRefused)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -286,12 +287,12 @@ TEST_F (PresetScan, AUserFolderBoundToAFolderHoldingTheHomeFolderIsRefused)
     const auto before = contentsOf (victim);
     processor->ccLearnManager.bindParameter (state().getParameter ("voices"), 7);
 
-    for (const auto& source : { home, home.getParentDirectory(), juce::File ("/") })
+    for (const auto& source : { home, home.getParentDirectory() })
     {
         SCOPED_TRACE (source.getFullPathName());
         const bool ran = inPrivateMounts ([&]
         {
-            ASSERT_TRUE (bindMount (source, user));
+            ASSERT_TRUE (bindMount (source, user, source != home));
             EXPECT_TRUE (quillmoor::UserPresetFolder::locate (user).holdsHome);
 
             auto manager = makeManager();
@@ -300,8 +301,7 @@ TEST_F (PresetScan, AUserFolderBoundToAFolderHoldingTheHomeFolderIsRefused)
 
             // The preset as seen through the mount: a notes edit is refused.
             const auto seen = juce::File (user.getFullPathName() + kept.getFullPathName().substring (source.getFullPathName().trimCharactersAtEnd ("/").length()));
-            // ("/" is bound without the file systems mounted below it, where the scratch home may lie.)
-            EXPECT_TRUE (seen.existsAsFile() || source == juce::File ("/")) << seen.getFullPathName();
+            ASSERT_TRUE (seen.existsAsFile()) << seen.getFullPathName();
             PresetFileWriter::Edit edit;
             edit.notes = "rewritten";
             EXPECT_EQ (quillmoor::PresetFileWriter (user, "Brenvale").rewrite (seen, edit), PresetFileWriter::Outcome::folderRefused);
