@@ -19,6 +19,10 @@ constexpr std::initializer_list<int> choirRows { spread, tunings, wetmix };
 constexpr std::initializer_list<int> mouthRows { tonguex, tonguey, modeconstrs };
 constexpr std::initializer_list<int> characterRows { constrx, varirate };
 constexpr std::initializer_list<int> chaosRows { chaosx, chaosy, chaosrate, chaostype, chaosmu };
+
+// How far from a grid point a pitch value still counts as on it: a few float steps, so a value
+// that went through a host's double or a state's text stays where it is. A grid step is 1/72.
+constexpr float onGridTolerance = 1.0e-6f;
 }
 
 float MainWindow::normalisedValue (const char* id) const
@@ -97,9 +101,16 @@ void MainWindow::snapParameter (int steps, int row)
     const double n = std::nearbyint ((double) v * steps + 1.5e-8);
     const float snapped = (float) n / (float) steps;
 
-    // Tells the host even when nothing moved, without a gesture.
-    parameter->setValue (snapped);
-    parameter->sendValueChangedMessageToListeners (snapped);
+    // A value on the grid (as a host or a state stored it, within float rounding) stays as it
+    // is and nothing is announced: an editor built before a host restores a song must leave the
+    // host nothing to report back over the restored value.
+    if (std::abs (snapped - v) <= onGridTolerance)
+        return;
+
+    // An edit the host hears as one, so its own display follows.
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (snapped);
+    parameter->endChangeGesture();
 }
 
 void MainWindow::updateBlendAlpha()

@@ -1,6 +1,8 @@
-// Every control moves its parameter and follows it; the pitch knobs snap; double-click
-// and Alt-click return to defaults; only the reference tuning takes typed values.
+// Every control moves its parameter and follows it; the pitch knobs snap off-grid values; opening
+// the editor changes no value; double-click and Alt-click return to defaults; only the reference
+// tuning takes typed values.
 #include "tests/gui/EditorTestKit.h"
+#include "tests/support/OddValues.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,12 @@ double plainFromTable (int row, double normalised)
 struct ParameterEvents : public juce::AudioProcessorListener
 {
     std::vector<std::pair<int, float>> changes;
-    std::vector<int> gestures;
+    std::vector<int> gestures, gestureEnds;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.emplace_back (index, value); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { gestures.push_back (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { gestureEnds.push_back (index); }
 };
 
 class MainWindowBindings : public WindowFixture {};
@@ -108,30 +111,87 @@ TEST_F (MainWindowBindings, TogglesAndSelectorsMoveTheirParametersAndFollowThem)
     }
 }
 
-TEST_F (MainWindowBindings, PitchKnobsSnapToSemitonesAndTellTheHost)
+// An off-grid pitch moves onto its semitone as an edit the host hears (in a gesture, so its own
+// display follows); one already on its semitone is neither written nor announced.
+TEST_F (MainWindowBindings, PitchKnobsSnapOnlyOffGridValuesAndTellTheHostAsAnEdit)
 {
-    param ("ps1").setValueNotifyingHost (0.3f);
-    param ("pe1").setValueNotifyingHost (0.5f);
+    struct Case { const char* id; int row; float before; float after; bool announced; };
+    const Case cases[] = {
+        { "ps1", ParamRow::ps1, 0.3f, 22.0f / 72.0f, true },
+        { "pe1", ParamRow::pe1, 0.81f, 58.0f / 72.0f, true },
+        { "ps1", ParamRow::ps1, 0.13f, 9.0f / 72.0f, true },
+        { "ps1", ParamRow::ps1, 0.5f, 0.5f, false },
+        { "pe1", ParamRow::pe1, (float) (53.0 / 72.0), (float) (53.0 / 72.0), false },
+        // 22/72 as a text of six places, as a host or a hand-written state may keep it.
+        { "ps1", ParamRow::ps1, 0.305556f, 0.305556f, false },
+        { "pe1", ParamRow::pe1, 0.0f, 0.0f, false },
+        { "pe1", ParamRow::pe1, 1.0f, 1.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " at " + std::to_string (c.before));
+        window.reset();
+        param ("ps1").setValueNotifyingHost (0.5f);
+        param ("pe1").setValueNotifyingHost (0.5f);
+        param (c.id).setValueNotifyingHost (c.before);
+
+        ParameterEvents events;
+        processor->addListener (&events);
+        openWindow();
+        processor->removeListener (&events);
+
+        EXPECT_FLOAT_EQ (param (c.id).getValue(), c.after);
+        EXPECT_EQ (knob (c.row).getInterval(), 1.0 / 72.0);
+
+        if (c.announced)
+        {
+            ASSERT_EQ (events.changes.size(), 1u);
+            EXPECT_EQ (events.changes[0].first, c.row);
+            EXPECT_FLOAT_EQ (events.changes[0].second, c.after);
+            EXPECT_EQ (events.gestures, std::vector<int> { c.row });
+            EXPECT_EQ (events.gestureEnds, std::vector<int> { c.row });
+        }
+        else
+        {
+            EXPECT_TRUE (events.changes.empty()) << events.changes.size() << " values announced, the first of row "
+                                                 << events.changes.front().first;
+            EXPECT_TRUE (events.gestures.empty());
+        }
+    }
+}
+
+// Opening and closing the editor leaves every value as it was and tells the host of none: an
+// editor a host builds before it restores a song must leave it nothing to report back.
+TEST_F (MainWindowBindings, OpeningAndClosingTheEditorChangesAndAnnouncesNoValue)
+{
+    for (int row = 0; row < numParams; ++row)
+        setPlain (paramDefinitions[(size_t) row].id, (float) oddvalues::plain (row));
+
+    std::vector<float> before;
+    for (int row = 0; row < numParams; ++row)
+        before.push_back (param (paramDefinitions[(size_t) row].id).getValue());
+
     ParameterEvents events;
     processor->addListener (&events);
-
-    openWindow();
+    {
+        guitest::DesktopWindow desktop (1296, 669);
+        auto editor = std::make_unique<PlainSynthAudioProcessorEditor> (*processor);
+        desktop.content.addAndMakeVisible (*editor);
+        auto& w = *editor->mainWindow;
+        // The fader's first run is posted by the constructor: one message-loop turn after it.
+        ASSERT_TRUE (guitest::runMessageLoopUntil ([&] { return w.oscilloscope.getAlpha() < 1.0f; }));
+        desktop.content.removeAllChildren();
+    }
+    guitest::runMessageLoop();
     processor->removeListener (&events);
 
-    EXPECT_FLOAT_EQ (param ("ps1").getValue(), 22.0f / 72.0f);
-    EXPECT_FLOAT_EQ (param ("pe1").getValue(), 0.5f);
-    EXPECT_EQ (knob (ParamRow::ps1).getInterval(), 1.0 / 72.0);
+    for (int row = 0; row < numParams; ++row)
+        EXPECT_EQ (param (paramDefinitions[(size_t) row].id).getValue(), before[(size_t) row]) << paramDefinitions[(size_t) row].id;
 
-    // Both are told, the unchanged one too, and no gesture is opened.
-    auto toldAbout = [&] (int index, float value)
-    {
-        for (const auto& [i, v] : events.changes)
-            if (i == index && v == value)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE (toldAbout (ParamRow::ps1, 22.0f / 72.0f));
-    EXPECT_TRUE (toldAbout (ParamRow::pe1, 0.5f));
+    for (const auto& [index, value] : events.changes)
+        ADD_FAILURE() << "announced " << (index < numParams ? paramDefinitions[(size_t) index].id : "another parameter")
+                      << " = " << value;
     EXPECT_TRUE (events.gestures.empty());
 }
 
