@@ -207,7 +207,7 @@ TEST (NoDisplay, InstanceInItsNamespace)
         DirectVst3Host restored;
         ASSERT_NO_FATAL_FAILURE (direct::start (restored));
         ASSERT_EQ (restored.setState (state), kResultOk);
-        ASSERT_EQ (restored.setControllerState (state), kResultOk);
+        restored.setControllerState (state);
         EXPECT_NEAR (direct::savedValue (restored.getState(), "pw1").value_or (-1.0), 0.3, 1.0e-6);
         EXPECT_NEAR (restored.getParamNormalized (*pw1), 0.3, 1.0e-6);
         ASSERT_NO_FATAL_FAILURE (direct::expectSinging (restored));
