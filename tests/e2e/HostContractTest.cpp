@@ -1,7 +1,7 @@
 // A host that breaks the VST3 contract: blocks longer than the maximum it announced, a maximum of
 // no samples, sample counts of zero or below, system-exclusive events whose size field is far
 // larger than their bytes, sample rates that are no number or beyond any real one, bus counts
-// below zero or without their buses.
+// below zero, without their buses or beyond the plug-in's own.
 // The plug-in (the VST3 wrapper before any of our code) neither crashes nor reads or writes out of
 // bounds (run under the AddressSanitizer build), its output stays finite, and it sings afterwards.
 #include "tests/support/AddressSpace.h"
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -68,6 +69,85 @@ TEST (HostContract, BlocksLongerThanAnnouncedAreProcessedWhole)
         release.noteOff (0, 57);
         host.process (announced, nullptr, &release);
         ASSERT_NO_FATAL_FAILURE (direct::expectSinging (host, announced));
+    }
+}
+
+// A host that counts more buses than the plug-in has (Carla 2.5.9's own VST3 host counts its
+// channels as output buses: two, with an array of one). The entries past the plug-in's own buses
+// (one stereo output, no input) are whatever the host's memory holds there: 512 channels either
+// in memory of the host's own, which must stay as it was, or at addresses that are no memory at
+// all. Nothing there is read or written; the block is processed into the bus the plug-in has, and
+// the instance sings on.
+TEST (HostContract, BusesCountedBeyondThePluginsOwnAreNotRead)
+{
+    struct Case
+    {
+        const char* name;
+        int32 numInputs, numOutputs;
+        bool noMemory; // the entries' channels point where nothing is mapped
+    };
+
+    // Memory of the host's own first: where a crash ends the run, the others have been seen.
+    const Case cases[] = {
+        { "ThreeOutputsIntoHostMemory", 0, 3, false },
+        { "TwoInputsIntoHostMemory", 2, 1, false },
+        { "TwoInputsWhereNothingIsMapped", 2, 1, true },
+        { "TwoOutputsWhereNothingIsMapped", 0, 2, true },
+    };
+
+    constexpr int32 numSamples = 512;
+    constexpr int junkChannels = 512;
+    constexpr float poison = 7.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DirectVst3Host host;
+        ASSERT_NO_FATAL_FAILURE (direct::start (host));
+        for (int i = 0; i < 4; ++i)
+            host.process (numSamples); // past the instance's first (silenced) blocks
+
+        std::vector<float> hostMemory ((size_t) junkChannels * numSamples, poison);
+        std::vector<float*> junkPointers ((size_t) junkChannels);
+        for (size_t i = 0; i < junkPointers.size(); ++i)
+            junkPointers[i] = c.noMemory ? reinterpret_cast<float*> ((uintptr_t) 64) : hostMemory.data() + i * numSamples;
+
+        Vst::AudioBusBuffers junk {};
+        junk.numChannels = junkChannels;
+        junk.silenceFlags = ~(uint64) 0;
+        junk.channelBuffers32 = junkPointers.data();
+
+        std::vector<float> left ((size_t) numSamples, poison), right (left);
+        float* channels[] = { left.data(), right.data() };
+        std::vector<Vst::AudioBusBuffers> inputs ((size_t) std::max (c.numInputs, 1), junk), outputs ((size_t) c.numOutputs, junk);
+        outputs[0] = {};
+        outputs[0].numChannels = 2;
+        outputs[0].channelBuffers32 = channels;
+
+        Vst3EventList events;
+        events.noteOn (0, 57, 0.8f);
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = c.numInputs;
+        data.inputs = inputs.data();
+        data.numOutputs = c.numOutputs;
+        data.outputs = outputs.data();
+        data.inputEvents = &events;
+
+        EXPECT_EQ (host.process (data), kResultOk);
+        EXPECT_TRUE (std::all_of (hostMemory.begin(), hostMemory.end(), [] (float s) { return s == poison; }))
+            << "the plug-in wrote into host memory past the buses it has";
+        EXPECT_TRUE (std::none_of (left.begin(), left.end(), [] (float s) { return s == poison; })
+                     && std::none_of (right.begin(), right.end(), [] (float s) { return s == poison; }))
+            << "the plug-in's own output bus was not processed";
+        EXPECT_TRUE (direct::finiteAndClipped (left) && direct::finiteAndClipped (right));
+
+        Vst3EventList release;
+        release.noteOff (0, 57);
+        host.process (numSamples, nullptr, &release);
+        ASSERT_NO_FATAL_FAILURE (direct::expectSinging (host));
     }
 }
 
