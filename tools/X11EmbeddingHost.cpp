@@ -25,23 +25,45 @@ using Clock = std::chrono::steady_clock;
 // The run loop a Linux host offers through the view's frame. Like Ardour's, it keeps plain
 // pointers to the handlers (the plug-in unregisters them before they go), calls a handler
 // when its descriptor is readable and a timer handler every interval, all on the host's thread.
+// With editorhost's manners it holds a reference to each handler registered, removes one
+// registration a call, and calls every handler every round without waiting.
 class X11EmbeddingHost::RunLoop : public Vst3Object<Linux::IRunLoop, Vst3Lifetime::hostOwned>
 {
 public:
+    explicit RunLoop (const Manners& mannersToUse) : manners (mannersToUse) {}
     ~RunLoop() override = default;
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
         if (handler == nullptr || fd < 0)
             return kInvalidArgument;
+        if (manners.unregistersOnePerCall)
+        {
+            // editorhost takes one handler a descriptor.
+            if (std::any_of (watches.begin(), watches.end(), [fd] (const Watch& w) { return w.fd == fd; }))
+                return kInvalidArgument;
+            handler->addRef();
+        }
         watches.push_back ({ handler, fd, ++lastId });
         return kResultTrue;
     }
 
     tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
     {
-        return removeAllOf (watches, handler);
+        if (! manners.unregistersOnePerCall)
+            return removeAllOf (watches, handler);
+
+        if (handler == nullptr)
+            return kInvalidArgument;
+        const auto found = std::find_if (watches.begin(), watches.end(), [handler] (const Watch& w) { return w.handler == handler; });
+        if (found == watches.end())
+            return kResultFalse;
+        watches.erase (found);
+        handler->release();
+        return kResultTrue;
     }
+
+    size_t registrations() const noexcept { return watches.size(); }
 
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
     {
@@ -73,7 +95,7 @@ public:
     void dispatch (int hostFd, bool hostEventsQueued, std::chrono::milliseconds maxWait, HostEvents&& handleHostEvents,
                    const std::function<bool (int)>& held)
     {
-        auto wait = hostEventsQueued ? std::chrono::milliseconds (0) : maxWait;
+        auto wait = hostEventsQueued || manners.callsWithoutInput ? std::chrono::milliseconds (0) : maxWait;
         const auto now = Clock::now();
         for (const auto& t : timers)
             wait = std::min (wait, std::chrono::duration_cast<std::chrono::milliseconds> (std::max (t.due - now, Clock::duration (0))));
@@ -90,7 +112,7 @@ public:
         handleHostEvents();
 
         for (size_t i = 0; i < watched.size(); ++i)
-            if ((fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0 && isWatched (watched[i].id))
+            if ((manners.callsWithoutInput || (fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0) && isWatched (watched[i].id))
                 watched[i].handler->onFDIsSet (watched[i].fd);
 
         const auto due = timers;
@@ -137,6 +159,7 @@ private:
         return std::any_of (watches.begin(), watches.end(), [id] (const Watch& w) { return w.id == id; });
     }
 
+    const Manners manners;
     std::vector<Watch> watches;
     std::vector<Timer> timers;
     int lastId = 0;
@@ -317,7 +340,7 @@ bool X11EmbeddingHost::attach (IPlugView& view, std::string& error)
     XSync (display, False);
 
     if (runLoop == nullptr)
-        runLoop = std::make_unique<RunLoop>();
+        runLoop = std::make_unique<RunLoop> (manners);
     added.frame = std::make_unique<Frame> (*this, added, *runLoop);
     view.setFrame (added.frame.get());
 
@@ -349,8 +372,11 @@ void X11EmbeddingHost::detach (size_t window)
     auto& w = *windows[window];
     if (w.view != nullptr)
     {
+        if (manners.takesFrameBeforeRemoved)
+            w.view->setFrame (nullptr);
         w.view->removed();
-        w.view->setFrame (nullptr);
+        if (! manners.takesFrameBeforeRemoved)
+            w.view->setFrame (nullptr);
         w.view = nullptr;
     }
 
@@ -467,6 +493,7 @@ void X11EmbeddingHost::pump (std::chrono::milliseconds maxWait)
         return;
     }
 
+    ++rounds;
     runLoop->dispatch (ConnectionNumber (display), XPending (display) > 0, maxWait, [this] { handleHostEvents(); },
                        plugInDisplayInputHeld ? std::function<bool (int)> ([this] (int fd) { return isDisplayConnection (fd); })
                                               : std::function<bool (int)>());
@@ -494,6 +521,11 @@ bool X11EmbeddingHost::isDisplayConnection (int fd) const
 void X11EmbeddingHost::holdPlugInDisplayInput (bool held)
 {
     plugInDisplayInputHeld = held;
+}
+
+size_t X11EmbeddingHost::eventHandlerRegistrations() const
+{
+    return runLoop != nullptr ? runLoop->registrations() : 0;
 }
 
 bool X11EmbeddingHost::plugInDisplayInputRead() const

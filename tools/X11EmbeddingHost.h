@@ -90,6 +90,27 @@ public:
     //   detach (window) calls removed().
     void destroyWindow (size_t window);
 
+    // How the host's run loop and its closing of a view behave; by default as Ardour's. Set
+    // before attach().
+    struct Manners
+    {
+        // The SDK's editorhost: unregisterEventHandler removes one registration of the handler
+        // a call, and the loop holds a reference to every handler registered. A handler left
+        // registered once its plug-in has gone is never released here (editorhost releases it
+        // at exit, and crashes): eventHandlerRegistrations() tells.
+        bool unregistersOnePerCall = false;
+        // editorhost takes the frame away (setFrame (nullptr)) before it calls removed().
+        bool takesFrameBeforeRemoved = false;
+        // editorhost's loop selects the descriptors for writing too, and a socket is always
+        // writable: every round hands each descriptor to its handler, input or not, and waits
+        // for nothing but what a handler does.
+        bool callsWithoutInput = false;
+    };
+    void setManners (const Manners& m) { manners = m; }
+    // The run loop's registrations of event handlers, and the rounds it has run.
+    size_t eventHandlerRegistrations() const;
+    size_t loopRounds() const noexcept { return rounds; }
+
     // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
     bool viewHasKeyboardFocus (size_t window = 0) const;
     // Whether the host has done all it does for the last click into a window, GTK's late
@@ -134,4 +155,6 @@ private:
     std::vector<ReceivedKey> keys;
     int clicksPassedOn = 0;
     bool plugInDisplayInputHeld = false;
+    Manners manners;
+    size_t rounds = 0;
 };
