@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Steinberg;
@@ -240,6 +242,22 @@ constexpr const char* hostAtoms[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TA
                                       "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
                                       "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_FRAME_EXTENTS",
                                       "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS" };
+
+// What a window manager and GTK put on a program's top-level: the manager's WM_STATE (managed,
+// shown) and the process that owns it.
+void markAsManagedTopLevel (Display* display, Window window)
+{
+    const auto wmState = XInternAtom (display, "WM_STATE", False);
+    const long state[] = { NormalState, None };
+    XChangeProperty (display, window, wmState, wmState, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (state), 2);
+    const long pid = (long) getpid();
+    XChangeProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (&pid), 1);
+}
+
+// Ardour's summary along the bottom of its main window: a widget that takes plain keys first.
+constexpr int mainEdgeHeight = 40;
 }
 
 X11EmbeddingHost::X11EmbeddingHost()
@@ -269,6 +287,11 @@ X11EmbeddingHost::X11EmbeddingHost()
     mainFocusWindow = XCreateWindow (display, mainWindow, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &inputOnly);
     XSelectInput (display, mainFocusWindow, KeyPressMask | KeyReleaseMask | FocusChangeMask);
     XMapWindow (display, mainFocusWindow);
+    mainEdge = XCreateSimpleWindow (display, mainWindow, 0, DisplayHeight (display, screen) - mainEdgeHeight,
+                                    (unsigned) DisplayWidth (display, screen), mainEdgeHeight, 0, black, black);
+    XSelectInput (display, mainEdge, EnterWindowMask | LeaveWindowMask);
+    XMapWindow (display, mainEdge);
+    markAsManagedTopLevel (display, mainWindow);
     XMapWindow (display, mainWindow);
     XSync (display, False);
 }
@@ -306,6 +329,7 @@ bool X11EmbeddingHost::attach (IPlugView& view, std::string& error)
     w->topLevel = XCreateSimpleWindow (display, root, 0, 0, (unsigned) w->width, (unsigned) w->height, 0, black, black);
     XStoreName (display, w->topLevel, "X11EmbeddingHost plug-in");
     XSelectInput (display, w->topLevel, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+    markAsManagedTopLevel (display, w->topLevel);
 
     // GTK's focus window: an input-only child outside the visible area that holds the keyboard
     // focus, so that keys come to the host wherever the pointer is.
@@ -460,9 +484,18 @@ void X11EmbeddingHost::handleHostEvents()
                 break;
             }
 
+            case EnterNotify:
+            case LeaveNotify:
+                // Ardour's summary: entered, it makes plain keys go to the focused widget first.
+                if (event.xcrossing.window == mainEdge && event.xcrossing.detail != NotifyInferior)
+                    pointerOnMainEdge = event.type == EnterNotify;
+                break;
+
             case KeyPress:
             case KeyRelease:
             {
+                if (handBackKey (event))
+                    break;
                 // Only the host's windows ask for keys. A key sent to the host names the window it
                 // was sent to (the embedding window), not the one that took it.
                 const auto key = XLookupKeysym (&event.xkey, 0);
@@ -476,6 +509,33 @@ void X11EmbeddingHost::handleHostEvents()
                 break;
         }
     }
+}
+
+// Ardour's plug-in window gives a plain key to its focused widget first while the pointer rests on
+// a widget that takes plain keys first (its summary): that is the socket the view lives in, which
+// sends every key it gets to the view's window (a sent event, only to the view's connection).
+bool X11EmbeddingHost::handBackKey (XEvent& event)
+{
+    if (! pointerOnMainEdge)
+        return false;
+
+    for (size_t i = 0; i < windows.size(); ++i)
+    {
+        const auto* w = windowAt (i);
+        if (w == nullptr || (event.xkey.window != w->topLevel && event.xkey.window != w->focusWindow && event.xkey.window != w->embed))
+            continue;
+
+        const auto view = viewChild (i);
+        if (view == 0)
+            return true;
+        XEvent key = event;
+        key.xkey.window = view;
+        key.xkey.subwindow = None;
+        XSendEvent (display, view, False, NoEventMask, &key);
+        XFlush (display);
+        return true;
+    }
+    return false;
 }
 
 void X11EmbeddingHost::pump (std::chrono::milliseconds maxWait)
@@ -637,29 +697,31 @@ void X11EmbeddingHost::typeText (const std::string& text)
         pressKey ((KeySym) (unsigned char) c);
 }
 
+bool X11EmbeddingHost::coveredByPluginWindow (int x, int y) const
+{
+    for (const auto& w : windows)
+    {
+        if (w == nullptr || w->destroyed)
+            continue;
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w->topLevel, DefaultRootWindow (display), 0, 0, &left, &top, &child);
+        if (x >= left && x < left + w->width && y >= top && y < top + w->height)
+            return true;
+    }
+    return false;
+}
+
 void X11EmbeddingHost::movePointerOverMainWindow()
 {
     const auto screen = DefaultScreen (display);
     const int width = DisplayWidth (display, screen), height = DisplayHeight (display, screen);
 
-    const auto covered = [this] (int x, int y)
+    // Not onto the strip along the bottom edge (see movePointerOntoMainWindowEdge).
+    for (const auto& [x, y] : { std::pair { width - 8, 8 }, std::pair { 8, height - mainEdgeHeight - 8 },
+                                std::pair { width / 2, height / 2 } })
     {
-        for (const auto& w : windows)
-        {
-            if (w == nullptr || w->destroyed)
-                continue;
-            int left = 0, top = 0;
-            Window child = 0;
-            XTranslateCoordinates (display, w->topLevel, DefaultRootWindow (display), 0, 0, &left, &top, &child);
-            if (x >= left && x < left + w->width && y >= top && y < top + w->height)
-                return true;
-        }
-        return false;
-    };
-
-    for (const auto& [x, y] : { std::pair { width - 8, 8 }, std::pair { 8, height - 8 }, std::pair { width / 2, height / 2 } })
-    {
-        if (! covered (x, y))
+        if (! coveredByPluginWindow (x, y))
         {
             XTestFakeMotionEvent (display, screen, x, y, CurrentTime);
             XFlush (display);
@@ -667,6 +729,23 @@ void X11EmbeddingHost::movePointerOverMainWindow()
             return;
         }
     }
+}
+
+bool X11EmbeddingHost::movePointerOntoMainWindowEdge()
+{
+    const auto screen = DefaultScreen (display);
+    const int width = DisplayWidth (display, screen), y = DisplayHeight (display, screen) - mainEdgeHeight / 2;
+
+    for (int x = 8; x < width; x += 64)
+    {
+        if (! coveredByPluginWindow (x, y))
+        {
+            XTestFakeMotionEvent (display, screen, x, y, CurrentTime);
+            XFlush (display);
+            return pumpUntil ([this] { return pointerOnMainEdge; });
+        }
+    }
+    return false;
 }
 
 void X11EmbeddingHost::movePointerTo (int x, int y, size_t window)

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct _XDisplay;
+union _XEvent;
 
 // A host on X11 in the manner of a GTK application such as Ardour: a main window that covers
 // the screen (a DAW's timeline), and for each plug-in editor a top-level window of its own that
@@ -66,6 +67,11 @@ public:
     // Moves the pointer over a part of the main window that no plug-in window covers, as a
     // person moves it to the timeline; the keyboard focus stays where it was.
     void movePointerOverMainWindow();
+    // Moves the pointer onto the strip along the bottom edge of the main window (Ardour's
+    // summary), where no plug-in window covers it, and returns once the host knows it is there.
+    // While it rests there, the host gives a key that reaches a plug-in window back to the view
+    // first, as Ardour does (see handBackKey), and takes only keys that reach the main window.
+    bool movePointerOntoMainWindowEdge();
 
     // While held, the plug-ins' connections to the X server are left alone: the run loop neither
     // waits for them nor calls their handlers, while it serves the plug-ins' other descriptors
@@ -139,6 +145,8 @@ private:
     struct PluginWindow;
 
     void handleHostEvents();
+    bool handBackKey (_XEvent& event);
+    bool coveredByPluginWindow (int x, int y) const;
     void resizeTo (PluginWindow& w, int width, int height);
     void placeWindow (size_t index);
     void pressButton (int x, int y, size_t window, bool releaseToo = false);
@@ -147,7 +155,8 @@ private:
     const PluginWindow* windowAt (size_t index) const;
 
     _XDisplay* display = nullptr;
-    unsigned long mainWindow = 0, mainFocusWindow = 0; // X window ids
+    unsigned long mainWindow = 0, mainFocusWindow = 0, mainEdge = 0; // X window ids
+    bool pointerOnMainEdge = false;
     // Kept by this host, not by the plug-in's references: a plug-in may keep a reference it
     // never gives back, but uses neither once the view is removed.
     std::unique_ptr<RunLoop> runLoop;

@@ -130,3 +130,30 @@ TEST_F (EmbeddedEditor, AClickedButtonKeepsNoKeys)
     host.pump (std::chrono::milliseconds (200));
     EXPECT_EQ (pixels (presetName, synth), stepped) << "a key clicked » again";
 }
+
+// Ardour gives a key that reaches a plug-in window to the socket the editor lives in first while
+// the pointer rests on one of its widgets that take plain keys first, such as the summary along
+// the bottom edge of its main window; the socket hands it back to the editor. Keys the editor has
+// no use for still reach the host there, after a click on an empty spot or on a knob.
+TEST_F (EmbeddedEditor, KeysTheHostHandsBackReachItWithThePointerOnItsEdge)
+{
+    const struct
+    {
+        X11EmbeddingHost::KeySymbol key;
+        const char* name;
+    } keys[] = { { XK_space, "space" }, { XK_Tab, "Tab" }, { XK_Home, "Home" } };
+
+    for (const auto& [spot, spotName] : { std::pair { helpBox, "the help box" }, std::pair { volumeKnob, "a knob" } })
+    {
+        ASSERT_TRUE (clickAndSettle (spot)) << spotName;
+        ASSERT_TRUE (host.movePointerOntoMainWindowEdge());
+
+        for (const auto& k : keys)
+        {
+            const auto before = host.receivedKeys().size();
+            host.pressKey (k.key);
+            EXPECT_TRUE (host.pumpUntil ([&] { return hostReceived (k.key, 0, before); }))
+                << k.name << " after a click on " << spotName << " never reached the host";
+        }
+    }
+}
