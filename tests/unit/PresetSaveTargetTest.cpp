@@ -17,23 +17,6 @@ using quillmoor::UserPresetFolder;
 
 namespace
 {
-Preset* findByName (const PresetManager& manager, const juce::String& name)
-{
-    for (auto* p : manager.getAllPresets())
-        if (p->info.name == name)
-            return p;
-    return nullptr;
-}
-
-juce::String valueIn (const juce::File& file, const juce::String& id)
-{
-    if (auto document = juce::parseXML (file))
-        for (auto* param : document->getChildWithTagNameIterator ("PARAM"))
-            if (param->getStringAttribute ("id") == id)
-                return param->getStringAttribute ("value");
-    return {};
-}
-
 juce::String nameIn (const juce::File& file)
 {
     if (auto document = juce::parseXML (file))
@@ -130,7 +113,7 @@ TEST_F (SaveTargets, AnUpdatedCopyIsCurrentAndTakesTheNextUpdate)
         EXPECT_EQ (copy.file.getParentDirectory(), user);
         expectCurrent (*manager, copy.file);
         EXPECT_FLOAT_EQ (plainValue ("volume1"), 1.9f) << "the live value stays";
-        EXPECT_FLOAT_EQ (valueIn (copy.file, "volume1").getFloatValue(), 1.9f);
+        EXPECT_FLOAT_EQ (paramValues (copy.file, "volume1")[0].getFloatValue(), 1.9f);
         const auto files = filesBelow (user);
 
         setPlainValue ("volume1", 1.25f);
@@ -138,7 +121,7 @@ TEST_F (SaveTargets, AnUpdatedCopyIsCurrentAndTakesTheNextUpdate)
         ASSERT_TRUE (again.ok()) << again.describe();
         EXPECT_EQ (again.file, copy.file) << "into the same copy";
         EXPECT_EQ (filesBelow (user), files);
-        EXPECT_EQ (valueIn (copy.file, "volume1"), "1.25");
+        EXPECT_EQ (paramValues (copy.file, "volume1")[0], "1.25");
         expectCurrent (*manager, copy.file);
         EXPECT_FLOAT_EQ (plainValue ("volume1"), 1.25f);
         EXPECT_EQ (contentsOf (victim), victimBefore);
@@ -153,7 +136,7 @@ TEST_F (SaveTargets, SaveNewSelectsItsOwnFileWhenAnotherInstanceTookTheName)
     const auto others = write (user, "Another.xml", presetText ("Other", "Pad", "B", { { "volume1", "0.5" } }));
     auto a = std::make_unique<PlainSynthAudioProcessor>();
     auto b = std::make_unique<PlainSynthAudioProcessor>();
-    ASSERT_TRUE (findByName (b->presetManager, "Other")->setInfo ({ "Pad", "B", "Pad", "" }));
+    ASSERT_TRUE (presetNamed (b->presetManager, "Other")->setInfo ({ "Pad", "B", "Pad", "" }));
     const auto othersBytes = others.loadFileAsString();
 
     setPlain (*a, "volume1", 1.9f);
@@ -167,7 +150,7 @@ TEST_F (SaveTargets, SaveNewSelectsItsOwnFileWhenAnotherInstanceTookTheName)
     const auto update = a->presetManager.updateCurrentPreset (PresetInfo (a->presetManager.getSnapshot().info));
     ASSERT_TRUE (update.ok()) << update.describe();
     EXPECT_EQ (update.file, saved.file);
-    EXPECT_EQ (valueIn (saved.file, "volume1"), "1.5");
+    EXPECT_EQ (paramValues (saved.file, "volume1")[0], "1.5");
     EXPECT_EQ (nameIn (saved.file), "Pad");
     EXPECT_EQ (others.loadFileAsString(), othersBytes) << "the other instance's Pad is untouched";
 }
@@ -185,8 +168,8 @@ TEST_F (SaveTargets, BrowserEditsKeepTheCurrentFileCurrent)
 
     manager->selectPresetByName ("Lead");
     setPlainValue ("voices", 6.0f);
-    ASSERT_TRUE (findByName (*manager, "Lead")->setInfo ({ "Solo", "Me", "Lead", "" }));
-    ASSERT_TRUE (findByName (*manager, "Zed")->setInfo ({ "Lead", "Me", "Lead", "" }));
+    ASSERT_TRUE (presetNamed (*manager, "Lead")->setInfo ({ "Solo", "Me", "Lead", "" }));
+    ASSERT_TRUE (presetNamed (*manager, "Zed")->setInfo ({ "Lead", "Me", "Lead", "" }));
     manager->reloadPresets();
     EXPECT_EQ (manager->getCurrentFile(), lead.getFullPathName());
     EXPECT_EQ (manager->getCurrentPreset()->info.name, "Solo");
@@ -200,7 +183,7 @@ TEST_F (SaveTargets, BrowserEditsKeepTheCurrentFileCurrent)
     // The factory preset gets a user copy under a free name (air.xml holds "Mine").
     manager->selectPresetByName ("Air");
     setPlainValue ("voices", 9.0f);
-    ASSERT_TRUE (findByName (*manager, "Air")->setInfo ({ "Air", "Q", "Breath", "warm" }));
+    ASSERT_TRUE (presetNamed (*manager, "Air")->setInfo ({ "Air", "Q", "Breath", "warm" }));
     manager->reloadPresets();
     const auto copy = user.getChildFile ("air(2).xml");
     ASSERT_TRUE (copy.existsAsFile());
@@ -211,7 +194,7 @@ TEST_F (SaveTargets, BrowserEditsKeepTheCurrentFileCurrent)
     ASSERT_TRUE (again.ok());
     EXPECT_EQ (again.file, copy) << "into the copy, not another one";
     EXPECT_EQ (filesBelow (user), files);
-    EXPECT_EQ (valueIn (copy, "voices"), "9");
+    EXPECT_EQ (paramValues (copy, "voices")[0], "9");
     EXPECT_EQ (juce::parseXML (copy)->getChildByName ("NOTES")->getStringAttribute ("TEXT"), "warm");
 }
 
@@ -255,7 +238,7 @@ TEST_F (SaveTargets, EveryNameIsSavedAndCanBeEditedAgain)
         setPlainValue ("voices", 6.0f);
         const auto update = manager->updateCurrentPreset (PresetInfo (manager->getSnapshot().info));
         EXPECT_TRUE (update.ok()) << update.describe();
-        EXPECT_EQ (valueIn (saved.file, "voices"), "6");
+        EXPECT_EQ (paramValues (saved.file, "voices")[0], "6");
 
         auto* preset = const_cast<Preset*> (manager->getCurrentPreset());
         ASSERT_NE (preset, nullptr);
@@ -271,7 +254,7 @@ TEST_F (SaveTargets, EveryNameIsSavedAndCanBeEditedAgain)
         EXPECT_TRUE (second.file.getFileName().endsWith ("(2).xml")) << second.file.getFileName();
         setPlainValue ("voices", 7.0f);
         EXPECT_TRUE (manager->updateCurrentPreset (PresetInfo (manager->getSnapshot().info)).ok());
-        EXPECT_EQ (valueIn (second.file, "voices"), "7");
+        EXPECT_EQ (paramValues (second.file, "voices")[0], "7");
         manager.reset();
     }
 }
