@@ -31,6 +31,18 @@ bool isValidUtf8 (const char* begin, const char* end) noexcept
 
     while (p < e)
     {
+        // Eight bytes at a time while they are all ASCII, as most of a document is.
+        if (e - p >= 8)
+        {
+            juce::uint64 word;
+            std::memcpy (&word, p, sizeof (word));
+            if ((word & 0x8080808080808080ull) == 0)
+            {
+                p += 8;
+                continue;
+            }
+        }
+
         const auto lead = *p;
 
         if (lead < 0x80)
@@ -559,8 +571,10 @@ XmlInputGuard::Verdict XmlInputGuard::readFile (const juce::File& file, size_t m
     if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
         return utf16ToUtf8 (bytes + 2, size - 2, bytes[0] == 0xfe, utf8) ? Verdict::accepted : Verdict::badEncoding;
 
-    const size_t bom = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
-    utf8 = juce::MemoryBlock (bytes + bom, size - bom);
+    // UTF-8 as read, without a copy: a scan reads thousands of presets.
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        raw.removeSection (0, 3);
+    utf8 = std::move (raw);
     return Verdict::accepted;
 }
 

@@ -85,11 +85,9 @@ PresetFileWriter::Outcome Preset::edit (const PresetFileWriter::Edit& change)
     document->setTagName (state->state.getType().toString());
     PresetFileWriter::apply (*document, change);
 
-    const juce::File wanted (file);
-    const auto target = wanted.exists() || wanted.isSymbolicLink()
-                            ? writer->locateFolder().freeFile (wanted.getFileNameWithoutExtension())
-                            : wanted;
-    const auto outcome = writer->create (target, *document);
+    // Under the factory preset's file name, or the next free one when a file has it.
+    juce::File target;
+    const auto outcome = writer->create (juce::File (file), *document, target);
     if (outcome == Outcome::written)
     {
         info = change.appliedTo (info);

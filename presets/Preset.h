@@ -50,6 +50,10 @@ public:
     bool setInfo (const PresetInfo& newInfo);
 
     bool hasOwnFile() const noexcept { return storage == Storage::ownFile; }
+    // The file its document is read from, as the scan found it (a factory preset's in the
+    // bundle, a user copy once one was written); empty for a preset without a file. Unlike
+    // `file`, no two listed presets share it.
+    juce::String getSourcePath() const { return source.getFullPathName(); }
     Storage getStorage() const noexcept { return storage; }
 
     PresetInfo info;

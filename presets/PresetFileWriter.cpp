@@ -114,11 +114,16 @@ void PresetFileWriter::apply (juce::XmlElement& document, const Edit& edit)
     }
 }
 
+PresetFileWriter::Outcome PresetFileWriter::refusalOf (const UserPresetFolder& userFolder) noexcept
+{
+    return userFolder.exists() ? Outcome::folderRefused : Outcome::folderGone;
+}
+
 PresetFileWriter::Outcome PresetFileWriter::rewrite (const juce::File& file, const Edit& edit) const
 {
     const auto userFolder = locateFolder();
     if (! userFolder.usable())
-        return Outcome::folderRefused;
+        return refusalOf (userFolder);
 
     const auto real = UserPresetFolder::realPathOf (file.getFullPathName());
     if (! real.has_value())
@@ -143,33 +148,84 @@ PresetFileWriter::Outcome PresetFileWriter::rewrite (const juce::File& file, con
         return Outcome::written; // as it is already
 
     apply (*document, edit);
-    return FileReplacer::replace (target, documentText (*document)).ok() ? Outcome::written : Outcome::failed;
+    const auto replaced = FileReplacer::replace (target, documentText (*document));
+    return replaced.ok() ? Outcome::written : failureOf (replaced.error);
 }
 
-PresetFileWriter::Outcome PresetFileWriter::create (const juce::File& file, const juce::XmlElement& document) const
+PresetFileWriter::Outcome PresetFileWriter::create (const juce::File& wanted, const juce::XmlElement& document,
+                                                    juce::File& written) const
 {
+    written = wanted;
     const auto userFolder = locateFolder();
     if (! userFolder.usable())
-        return Outcome::folderRefused;
+        return refusalOf (userFolder);
 
     // New files go directly into the user folder, wherever its own link leads, and nowhere else.
-    const auto parent = UserPresetFolder::realPathOf (file.getParentDirectory().getFullPathName());
+    const auto parent = UserPresetFolder::realPathOf (wanted.getParentDirectory().getFullPathName());
     if (! parent.has_value() || *parent != userFolder.realPath)
         return Outcome::readOnly;
 
-    const auto path = file.getFullPathName().toStdString();
-    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return Outcome::failed;
-
     const auto text = documentText (document);
-    const bool ok = writeAll (fd, text.data(), text.size());
-    if (::close (fd) != 0 || ! ok)
+
+    for (int attempt = 1;; ++attempt)
     {
-        ::unlink (path.c_str());
-        return Outcome::failed;
+        const auto path = written.getFullPathName().toStdString();
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+
+        if (fd >= 0)
+        {
+            errno = 0;
+            int error = writeAll (fd, text.data(), text.size()) ? 0 : (errno != 0 ? errno : EIO);
+            if (::close (fd) != 0 && error == 0)
+                error = errno;
+            if (error == 0)
+                return Outcome::written;
+
+            ::unlink (path.c_str());
+            return failureOf (error);
+        }
+
+        // Another instance took the name since it was found free: the next free one.
+        if (errno != EEXIST)
+            return failureOf (errno);
+        if (attempt == maxCreateAttempts)
+            return Outcome::nameTaken;
+        written = userFolder.freeFile (written.getFileNameWithoutExtension(), written.getFileExtension());
     }
-    return Outcome::written;
+}
+
+PresetFileWriter::Outcome PresetFileWriter::failureOf (int error) noexcept
+{
+    switch (error)
+    {
+        case ENOENT: case ENOTDIR:  return Outcome::folderGone;
+        case EACCES: case EPERM:    return Outcome::notWritable;
+        case EROFS:                 return Outcome::readOnlyDisk;
+        case ENOSPC: case EDQUOT:   return Outcome::diskFull;
+        case EEXIST:                return Outcome::nameTaken;
+        case ENAMETOOLONG:          return Outcome::nameTooLong;
+        default:                    return Outcome::failed;
+    }
+}
+
+juce::String PresetFileWriter::causeOf (Outcome outcome)
+{
+    switch (outcome)
+    {
+        case Outcome::written:       return {};
+        case Outcome::gone:          return "the preset file is no longer there";
+        case Outcome::notOurs:       return "the file no longer holds this preset";
+        case Outcome::readOnly:      return "this file may not be written";
+        case Outcome::folderRefused: return "the preset folder leads to a folder that holds your home folder";
+        case Outcome::folderGone:    return "the preset folder is no longer there";
+        case Outcome::notWritable:   return "there is no permission to write in the preset folder";
+        case Outcome::readOnlyDisk:  return "the disk holding the preset folder is read only";
+        case Outcome::diskFull:      return "the disk is full";
+        case Outcome::nameTaken:     return "every free file name was taken by other programs meanwhile";
+        case Outcome::nameTooLong:   return "the file name is too long for the disk";
+        case Outcome::failed:        break;
+    }
+    return "the disk reported an error";
 }
 
 juce::String PresetFileWriter::describe (Outcome outcome, const juce::File& file)
@@ -188,12 +244,19 @@ juce::String PresetFileWriter::describe (Outcome outcome, const juce::File& file
         case Outcome::readOnly:
             return "This file may not be written, nothing was saved:\n" + path;
         case Outcome::folderRefused:
-            return "The preset folder leads to a folder that holds your home folder, or is missing, so nothing is "
-                   "written there:\n" + path + "\nNothing was saved.";
+            return "The preset folder leads to a folder that holds your home folder, so nothing is written there:\n"
+                   + path + "\nNothing was saved.";
+        case Outcome::folderGone:
+        case Outcome::notWritable:
+        case Outcome::readOnlyDisk:
+        case Outcome::diskFull:
+        case Outcome::nameTaken:
+        case Outcome::nameTooLong:
         case Outcome::failed:
             break;
     }
-    return "Could not write the preset file, nothing was saved:\n" + path
-           + "\nCheck that the preset folder exists and is writable, and that the disk is not full.";
+    // "The disk is full, nothing was saved"
+    const auto cause = causeOf (outcome);
+    return cause.substring (0, 1).toUpperCase() + cause.substring (1) + ", nothing was saved:\n" + path;
 }
 } // namespace quillmoor

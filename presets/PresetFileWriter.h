@@ -25,8 +25,15 @@ public:
         gone,          // the file is no longer there
         notOurs,       // it holds something else now, or is not a preset of ours
         readOnly,      // outside the user folder, in a bundle, or not writable
-        folderRefused, // the user folder leads to a folder holding the home folder, or is missing
-        failed         // the disk refused the write
+        folderRefused, // the user folder leads to a folder holding the home folder
+        // The disk refused the write, and why:
+        folderGone,    // the user folder is missing, or went away (ENOENT, ENOTDIR)
+        notWritable,   // no permission to write in the folder (EACCES, EPERM)
+        readOnlyDisk,  // the file system is mounted read only (EROFS)
+        diskFull,      // no space or no quota left (ENOSPC, EDQUOT)
+        nameTaken,     // every free name tried was taken by another writer before it was made
+        nameTooLong,   // the file system takes shorter names (ENAMETOOLONG)
+        failed         // another error of the disk (EIO, ...)
     };
 
     // What the user changed: the texts given, and the values of the parameters given (id, text).
@@ -51,7 +58,12 @@ public:
     Outcome rewrite (const juce::File& file, const Edit& edit) const;
 
     // Writes `document` as a new file directly in the user folder; never over an existing file.
-    Outcome create (const juce::File& file, const juce::XmlElement& document) const;
+    // When `wanted` is taken by the time it is made (another instance saved a preset of that
+    // name meanwhile), the next free name is taken; `written` is the file made, or the one
+    // that could not be.
+    Outcome create (const juce::File& wanted, const juce::XmlElement& document, juce::File& written) const;
+    // Names a free file takes when every one tried was taken meanwhile: then nothing is written.
+    static constexpr int maxCreateAttempts = 64;
 
     // The edit applied to a document: PROGRAM's and NOTES's attributes, PARAM values; every
     // other element and attribute stays as it is.
@@ -59,9 +71,15 @@ public:
 
     // What the user is told when a preset could not be saved.
     static juce::String describe (Outcome outcome, const juce::File& file);
+    // Why, in a few words ("the disk is full"); empty for `written`.
+    static juce::String causeOf (Outcome outcome);
+    // The outcome of a write the system refused with `error` (an errno value).
+    static Outcome failureOf (int error) noexcept;
 
 private:
     juce::File folder;
     juce::String rootTag;
+
+    static Outcome refusalOf (const UserPresetFolder& userFolder) noexcept;
 };
 } // namespace quillmoor

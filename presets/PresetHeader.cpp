@@ -67,7 +67,10 @@ public:
         switch (child)
         {
             case Child::param:
-                if (name == "id" && once (0))
+                // Only a document under another root is judged by its PARAMs, and only until
+                // one names no parameter of ours: a library of thousands of presets is scanned
+                // by every instance a host builds.
+                if (name == "id" && once (0) && ! ourRoot && allParamsOurs)
                     paramNamesOurs = namesParameter (XmlInputGuard::expandReferences (value), state);
                 break;
             case Child::program:

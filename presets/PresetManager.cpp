@@ -4,6 +4,7 @@
 #include "guard/XmlInputGuard.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ struct FoundFile
     juce::File file;
     std::pair<dev_t, ino_t> identity; // two paths that reach one file through links are one preset
     bool readOnly = false;            // a file the plug-in may read but never write
+    juce::String belowFolder;         // the path from the folder's last separator on ("/set 1/a.xml")
 };
 
 bool endsWithXml (const char* name) noexcept
@@ -54,7 +56,9 @@ std::vector<FoundFile> presetFilesBelow (const juce::File& folder)
         return found;
 
     std::set<std::pair<dev_t, ino_t>> entered { { rootInfo.st_dev, rootInfo.st_ino } };
-    std::vector<std::string> pending { folder.getFullPathName().toStdString() };
+    const auto folderPath = folder.getFullPathName().toStdString();
+    const auto below = folderPath.empty() || folderPath.back() != '/' ? folderPath.size() : folderPath.size() - 1;
+    std::vector<std::string> pending { folderPath };
 
     while (! pending.empty())
     {
@@ -78,13 +82,14 @@ std::vector<FoundFile> presetFilesBelow (const juce::File& folder)
             if (! maybeFolder && ! (type == DT_REG && endsWithXml (name)))
                 continue;
 
+            // Asked of the open folder: no walk of the whole path for every file.
             const auto child = path + name;
             struct stat info {};
-            if (::lstat (child.c_str(), &info) != 0)
+            if (::fstatat (::dirfd (dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
 
             const bool isLink = S_ISLNK (info.st_mode);
-            if (isLink && ::stat (child.c_str(), &info) != 0)
+            if (isLink && ::fstatat (::dirfd (dir), name, &info, 0) != 0)
                 continue;
 
             if (S_ISDIR (info.st_mode))
@@ -107,7 +112,8 @@ std::vector<FoundFile> presetFilesBelow (const juce::File& folder)
                     readOnly = readOnly || ! real.has_value() || ! UserPresetFolder::isWithin (*real, *root)
                                || UserPresetFolder::isInsideBundle (*real);
                 }
-                found.push_back ({ juce::File (juce::String::fromUTF8 (child.c_str())), { info.st_dev, info.st_ino }, readOnly });
+                found.push_back ({ juce::File (juce::String::fromUTF8 (child.c_str())), { info.st_dev, info.st_ino }, readOnly,
+                                   juce::String::fromUTF8 (child.c_str() + below) });
             }
         }
 
@@ -216,11 +222,13 @@ void PresetManager::loadAllPresets()
             continue;
 
         // Natural path order. JUCE's natural file comparator puts folders first, which asks the
-        // file system about both files at every comparison; every entry here is a file.
+        // file system about both files at every comparison; every entry here is a file. The
+        // folder's own path, the same in every path, is left out of the comparisons: from its
+        // last separator on the order is that of the full paths.
         auto files = presetFilesBelow (folder);
         const bool caseSensitive = juce::File::areFileNamesCaseSensitive();
         std::stable_sort (files.begin(), files.end(), [caseSensitive] (const FoundFile& a, const FoundFile& b)
-                          { return a.file.getFullPathName().compareNatural (b.file.getFullPathName(), caseSensitive) < 0; });
+                          { return a.belowFolder.compareNatural (b.belowFolder, caseSensitive) < 0; });
 
         for (const auto& found : files)
         {
@@ -300,7 +308,7 @@ void PresetManager::addPreset (std::unique_ptr<Preset> preset, bool factory)
     presetsByAuthor.emplace (p->info.author, p);
     presetsByType.emplace (p->info.type, p);
 
-    if (p->file == currentFile)
+    if (currentSource.isNotEmpty() && p->getSourcePath() == currentSource)
     {
         selectedIndex = presets.size() - 1;
         currentPreset = p;
@@ -308,18 +316,17 @@ void PresetManager::addPreset (std::unique_ptr<Preset> preset, bool factory)
 }
 
 // After a scan the current preset is selected again without being loaded: loading it would
-// throw away unsaved edits or a state the host restored.
+// throw away unsaved edits or a state the host restored. It is the file it was read from (the
+// scan found it, `addPreset`), never another preset of its name; only a state without a file,
+// the host's, is found by its name.
 void PresetManager::reselectCurrent()
 {
-    const Preset* target = nullptr;
+    const Preset* target = currentPreset;
 
-    if (currentName.isNotEmpty())
+    if (target == nullptr && currentSource.isEmpty() && currentName.isNotEmpty())
         for (size_t i = 0; i < listedCount && target == nullptr; ++i)
             if (listedAt (i)->info.name == currentName)
                 target = listedAt (i);
-
-    if (target == nullptr)
-        target = currentPreset; // the preset whose file is the current file
 
     const auto position = positionInCurrentList (target);
     if (! position.has_value())
@@ -329,6 +336,7 @@ void PresetManager::reselectCurrent()
     publishIndex (position);
     currentPreset = target;
     currentFile = target->file;
+    currentName = target->info.name;
 
     if (snapshot->preset == nullptr && snapshot->file.isNotEmpty() && snapshot->file == target->file)
     {
@@ -338,6 +346,22 @@ void PresetManager::reselectCurrent()
 }
 
 void PresetManager::reloadPresets()
+{
+    // A text edit from the browser rewrote the current preset's file, or gave a factory preset
+    // a user copy: it is found again where it is read from now, and "update" writes there.
+    if (currentPreset != nullptr)
+    {
+        currentSource = currentPreset->getSourcePath();
+        if (snapshot->preset == currentPreset)
+        {
+            snapshot->file = currentPreset->file;
+            snapshot->info = currentPreset->info;
+        }
+    }
+    rescan();
+}
+
+void PresetManager::rescan()
 {
     snapshot->preset = nullptr;
     presetsByAuthor.clear();
@@ -466,6 +490,7 @@ void PresetManager::loadPreset (const Preset* preset)
 
     currentPreset = preset;
     currentFile = preset->file;
+    currentSource = preset->getSourcePath();
     currentName = preset->info.name;
     // The state takes what a host's restore of it would take: what it is saved as later must
     // restore it.
@@ -511,6 +536,7 @@ void PresetManager::adoptRestoredState (const juce::ValueTree& restored)
     selectedIndex.reset();
     publishIndex ({});
     currentPreset = nullptr;
+    currentSource.clear();
 
     auto copy = restored.createCopy();
     auto info = readInfoFromState (copy);
@@ -765,7 +791,11 @@ juce::File PresetManager::nonexistentChildFile (const juce::File& folder, const 
 
 juce::String PresetManager::legalFileBase (const juce::String& name)
 {
-    const auto base = juce::File::createLegalFileName (name.trim());
+    // Cut to leave room for ".xml", a bracketed number and a temporary name within the longest
+    // file name a file system takes: a name of 122 Cyrillic letters is 244 bytes.
+    const auto base = UserPresetFolder::cutToBytes (juce::File::createLegalFileName (name.trim()),
+                                                    UserPresetFolder::maxNameBytes - UserPresetFolder::temporaryNameRoom
+                                                        - numberedSuffixBytes);
     return base.isEmpty() ? juce::String ("saved preset") : base;
 }
 
@@ -798,25 +828,29 @@ PresetManager::SaveResult PresetManager::updateCurrentPreset (const PresetInfo& 
     }
 
     // A factory preset, or one that is only read: a file of its name in the user folder, never
-    // beside it.
-    const auto folder = fileWriter.locateFolder();
-    const auto wanted = folder.freeFile (current.getFileNameWithoutExtension());
-    return finishWrite (info, { wanted, writeLiveState (fileWriter, info, wanted) });
+    // beside it. That copy is current from then on, and the next "update" writes into it.
+    const auto wanted = fileWriter.locateFolder().freeFile (current.getFileNameWithoutExtension());
+    juce::File written;
+    const auto outcome = writeLiveState (fileWriter, info, wanted, written);
+    return finishWrite (info, { written, outcome });
 }
 
 PresetManager::SaveResult PresetManager::saveAsNewPreset (const PresetInfo& info, const juce::String& fileBase)
 {
     const PresetFileWriter fileWriter (getUserPresetFolder(), apvts.state.getType().toString());
-    const auto target = fileWriter.locateFolder().freeFile (legalFileBase (fileBase));
-    return finishWrite (info, { target, writeLiveState (fileWriter, info, target) });
+    const auto wanted = fileWriter.locateFolder().freeFile (legalFileBase (fileBase));
+    juce::File written;
+    const auto outcome = writeLiveState (fileWriter, info, wanted, written);
+    return finishWrite (info, { written, outcome });
 }
 
 PresetFileWriter::Outcome PresetManager::writeLiveState (const PresetFileWriter& fileWriter, const PresetInfo& info,
-                                                         const juce::File& target) const
+                                                         const juce::File& wanted, juce::File& written) const
 {
+    written = wanted;
     const auto state = writeInfoToState (info, makeFullPresetState (apvts.copyState()));
     const auto document = state.createXml();
-    return document != nullptr ? fileWriter.create (target, *document) : Outcome::failed;
+    return document != nullptr ? fileWriter.create (wanted, *document, written) : Outcome::failed;
 }
 
 // Parameters whose values differ from the state made current last, with their values now.
@@ -835,15 +869,25 @@ std::vector<std::pair<juce::String, juce::String>> PresetManager::changedValues(
     return changed;
 }
 
-// A saved preset is found again by the rescan and loaded, so it becomes current with a clean
-// snapshot, holding what its file holds now.
+// The file written is found again by the rescan, by its path (its name may be another
+// preset's too, one that another instance saved meanwhile), and loaded, so it becomes current
+// with a clean snapshot, holding what its file holds now.
 PresetManager::SaveResult PresetManager::finishWrite (const PresetInfo& info, SaveResult result)
 {
-    if (result.ok())
+    if (! result.ok())
+        return result;
+
+    currentName = info.name;
+    currentSource = result.file.getFullPathName();
+    currentPreset = nullptr;
+    rescan();
+
+    if (currentPreset != nullptr)
     {
-        currentName = info.name;
-        reloadPresets();
-        selectPresetByName (info.name);
+        if (const auto position = positionInCurrentList (currentPreset))
+            selectPreset (*position);
+        else
+            loadPreset (currentPreset); // filtered out of the list, current all the same
     }
     return result;
 }

@@ -83,8 +83,10 @@ public:
     // `folder`/`base``suffix`, or JUCE's bracketed number form when taken. The result always
     // lies directly in `folder`, whatever the name starts with ("~", "..").
     static juce::File nonexistentChildFile (const juce::File& folder, const juce::String& base, const juce::String& suffix);
-    // The legal file base of a preset name ("saved preset" when nothing is left).
+    // The legal file base of a preset name ("saved preset" when nothing is left), cut so that
+    // it fits a file name with `numberedSuffixBytes` after it.
     static juce::String legalFileBase (const juce::String& name);
+    static constexpr size_t numberedSuffixBytes = 11; // "(99999)" and ".xml"
     // A free file in the user folder for "save new".
     static juce::File makeNewPresetFile (const juce::String& fileBase);
 
@@ -132,6 +134,9 @@ public:
 private:
     const Preset* currentPreset = nullptr;
     juce::String currentFile;
+    // Where the current preset's document is read from: how a rescan finds it again. Empty
+    // for a state without a file (the host's), which is found by its name.
+    juce::String currentSource;
 
 public:
     juce::String currentName;
@@ -154,11 +159,13 @@ private:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void addPreset (std::unique_ptr<Preset> preset, bool factory);
     void reselectCurrent();
+    void rescan();
     void publishIndex (std::optional<size_t> position);
     size_t currentListSize() const noexcept;
     Preset* listedAt (size_t position) const noexcept;
     std::optional<size_t> positionInCurrentList (const Preset* preset) const noexcept;
-    Outcome writeLiveState (const PresetFileWriter& fileWriter, const PresetInfo& info, const juce::File& target) const;
+    Outcome writeLiveState (const PresetFileWriter& fileWriter, const PresetInfo& info, const juce::File& wanted,
+                            juce::File& written) const;
     std::vector<std::pair<juce::String, juce::String>> changedValues() const;
     SaveResult finishWrite (const PresetInfo& info, SaveResult result);
     bool differsFromListed (const juce::String& name, const juce::ValueTree& state) const;

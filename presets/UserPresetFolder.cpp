@@ -1,6 +1,7 @@
 #include "presets/UserPresetFolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,45 @@ bool isFolderOnPathOf (const std::string& folder, std::string path)
         const auto slash = path.rfind ('/');
         path = slash == 0 || slash == std::string::npos ? std::string ("/") : path.substr (0, slash);
     }
+size_t bytesOf (const juce::String& text)
+{
+    return text.getNumBytesAsUTF8();
+}
+
+// The longest name to make in the folder: what its file system takes (eCryptfs, for one, takes
+// 143 bytes), less the room for a temporary name.
+size_t nameLimitOf (const juce::File& folder)
+{
+    const auto taken = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    const auto limit = taken > 0 ? juce::jmin ((size_t) taken, UserPresetFolder::maxNameBytes) : UserPresetFolder::maxNameBytes;
+    return limit - juce::jmin (limit, UserPresetFolder::temporaryNameRoom);
+}
+
+// `base` cut to fit before `tail` in a name of at most `limit` bytes.
+juce::String nameFitting (const juce::String& base, const juce::String& tail, size_t limit)
+{
+    const auto room = limit > bytesOf (tail) ? limit - bytesOf (tail) : 0;
+    return UserPresetFolder::cutToBytes (base, room) + tail;
 }
 } // namespace
+
+juce::String UserPresetFolder::cutToBytes (const juce::String& text, size_t maxBytes)
+{
+    if (bytesOf (text) <= maxBytes)
+        return text;
+
+    // Whole characters only, and no white space left hanging at the cut.
+    auto p = text.getCharPointer();
+    size_t used = 0;
+    for (; ! p.isEmpty(); ++p)
+    {
+        const auto size = juce::CharPointer_UTF8::getBytesRequiredFor (*p);
+        if (used + size > maxBytes)
+            break;
+        used += size;
+    }
+    return juce::String (text.getCharPointer(), p).trimEnd();
+}
 
 std::optional<std::string> UserPresetFolder::realPathOf (const juce::String& path)
 {
@@ -83,7 +121,8 @@ bool UserPresetFolder::contains (const std::string& real) const
 
 juce::File UserPresetFolder::freeFile (const juce::String& base, const juce::String& suffix) const
 {
-    auto file = childInFolder (folder, base + suffix);
+    const auto limit = nameLimitOf (folder);
+    auto file = childInFolder (folder, nameFitting (base, suffix, limit));
     if (! file.exists() && ! file.isSymbolicLink())
         return file;
 
@@ -105,7 +144,7 @@ juce::File UserPresetFolder::freeFile (const juce::String& base, const juce::Str
 
     do
     {
-        file = childInFolder (folder, prefix + "(" + juce::String (++number) + ")" + suffix);
+        file = childInFolder (folder, nameFitting (prefix, "(" + juce::String (++number) + ")" + suffix, limit));
     } while (file.exists() || file.isSymbolicLink());
 
     return file;

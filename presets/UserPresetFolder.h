@@ -35,7 +35,16 @@ public:
     bool contains (const std::string& real) const;
 
     // A free file for `base` followed by `suffix` directly in the folder, in JUCE's bracketed
-    // number form when taken. Whatever the name starts with ("~", ".."), it stays in the folder.
+    // number form when taken. Whatever the name starts with ("~", ".."), it stays in the folder,
+    // and however long it is, the name fits the folder's file system: the base is cut.
     juce::File freeFile (const juce::String& base, const juce::String& suffix = ".xml") const;
+
+    // The longest file name Linux file systems take, in bytes (NAME_MAX); some take less.
+    static constexpr size_t maxNameBytes = 255;
+    // Left free in every name made here: a rewrite's temporary file beside it may be named
+    // after it.
+    static constexpr size_t temporaryNameRoom = 8;
+    // `text` cut on a character boundary to at most `maxBytes` bytes of UTF-8.
+    static juce::String cutToBytes (const juce::String& text, size_t maxBytes);
 };
 } // namespace quillmoor

@@ -149,6 +149,7 @@ void PresetsPanel::saveChanges()
     metadataTable.reattachPendingEdits();
 
     std::vector<PendingPresetEdit> notSaved;
+    juce::StringArray causes; // "name: why", for each edit not saved
     for (auto& [preset, edit] : metadataTable.pendingEdits)
     {
         // Only the fields edited here: what another instance saved into the file meanwhile stays.
@@ -161,8 +162,11 @@ void PresetsPanel::saveChanges()
                 *changed = *edited;
 
         // A user preset whose file was deleted or replaced meanwhile is left as it is.
-        if (preset->edit (change) != PresetFileWriter::Outcome::written)
+        if (const auto outcome = preset->edit (change); outcome != PresetFileWriter::Outcome::written)
+        {
             notSaved.push_back (edit);
+            causes.add (edit.presetName + ": " + PresetFileWriter::causeOf (outcome));
+        }
     }
 
     metadataTable.pendingEdits.clear();
@@ -199,7 +203,8 @@ void PresetsPanel::saveChanges()
 
     saveChangesButton.setEnabled (! metadataTable.pendingEdits.empty());
     unsavedChangesLabel.setText ("<<< Not saved: " + names.joinIntoString (", "), juce::dontSendNotification);
-    unsavedChangesLabel.setTooltip ("These presets could not be written: " + names.joinIntoString (", "));
+    causes.sort (true);
+    unsavedChangesLabel.setTooltip ("These presets could not be written:\n" + causes.joinIntoString ("\n"));
     unsavedChangesLabel.setVisible (true);
 }
 

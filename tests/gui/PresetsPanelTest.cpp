@@ -275,6 +275,9 @@ TEST_F (Browser, WhatCannotBeWrittenStaysPendingAndIsNamed)
     EXPECT_TRUE (panel->saveChangesButton.isEnabled()) << "the factory preset's edit is still there to save";
     EXPECT_TRUE (panel->unsavedChangesLabel.isVisible());
     EXPECT_EQ (panel->unsavedChangesLabel.getText(), "<<< Not saved: Fac, Gamma");
+    EXPECT_EQ (panel->unsavedChangesLabel.getTooltip(), "These presets could not be written:\n"
+                                                        "Fac: the preset folder is no longer there\n"
+                                                        "Gamma: the preset folder is no longer there");
     ASSERT_EQ (panel->metadataTable.pendingEdits.size(), 1u);
     const auto row = rowOf ("Fac");
     ASSERT_GE (row, 0);

@@ -267,7 +267,7 @@ TEST_F (SavePanel, UpdateOnAFactoryPresetWritesAUserCopy)
     }
 }
 
-// Nothing is written: the panel stays open and says so, the live state keeps its edits.
+// Nothing is written: the panel stays open and says why, the live state keeps its edits.
 TEST_F (SavePanel, WriteFailuresKeepThePanelOpenAndTheStateUnsaved)
 {
     write (user, "lead.xml", presetText ("Lead", "Lead", "Me", { { "voices", "7" } }));
@@ -282,7 +282,7 @@ TEST_F (SavePanel, WriteFailuresKeepThePanelOpenAndTheStateUnsaved)
     auto expectUnsaved = [&] (const char* what)
     {
         EXPECT_TRUE (panel->isVisible()) << what;
-        EXPECT_TRUE (message().startsWith ("Could not write the preset file, nothing was saved")) << what;
+        EXPECT_TRUE (message().startsWith ("There is no permission to write in the preset folder, nothing was saved")) << what << ": " << message();
         EXPECT_EQ (contentsOf (user), before) << what;
         EXPECT_EQ (currentName(), "Lead") << what;
         EXPECT_TRUE (manager->isModified()) << what;

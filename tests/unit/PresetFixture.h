@@ -82,6 +82,26 @@ protected:
         return result;
     }
 
+    // The listed preset of that name, whatever filter is in force; null when none is.
+    static quillmoor::Preset* presetNamed (const quillmoor::PresetManager& manager, const juce::String& name)
+    {
+        for (auto* p : manager.getAllPresets())
+            if (p->info.name == name)
+                return p;
+        return nullptr;
+    }
+
+    // The "value" texts of a document's PARAMs of one id, in document order.
+    static juce::StringArray paramValues (const juce::File& file, const juce::String& id)
+    {
+        juce::StringArray values;
+        if (auto document = juce::parseXML (file))
+            for (auto* param : document->getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == id)
+                    values.add (param->getStringAttribute ("value"));
+        return values;
+    }
+
     float plainValue (const juce::String& id)
     {
         return state().getRawParameterValue (id)->load();

@@ -13,25 +13,6 @@ using quillmoor::PresetManager;
 
 namespace
 {
-Preset* findByName (const PresetManager& manager, const juce::String& name)
-{
-    for (auto* p : manager.getPresetList())
-        if (p->info.name == name)
-            return p;
-    return nullptr;
-}
-
-// The "value" texts of a document's PARAMs of one id, in document order.
-juce::StringArray valuesIn (const juce::File& file, const juce::String& id)
-{
-    juce::StringArray values;
-    if (auto document = juce::parseXML (file))
-        for (auto* param : document->getChildWithTagNameIterator ("PARAM"))
-            if (param->getStringAttribute ("id") == id)
-                values.add (param->getStringAttribute ("value"));
-    return values;
-}
-
 PresetFileWriter::Edit notesEdit (const juce::String& notes)
 {
     PresetFileWriter::Edit edit;
@@ -81,7 +62,7 @@ TEST_F (PresetWrites, BuildingAnInstanceWritesNothing)
     auto first = std::make_unique<PlainSynthAudioProcessor>();
     auto second = std::make_unique<PlainSynthAudioProcessor>();
     EXPECT_EQ (names (second->presetManager), juce::StringArray ({ "Pad", "Pad (2)", "Pad (3)" }));
-    EXPECT_EQ (findByName (second->presetManager, "[init]"), nullptr) << "another plug-in's state is no preset";
+    EXPECT_EQ (presetNamed (second->presetManager, "[init]"), nullptr) << "another plug-in's state is no preset";
     second->presetManager.reloadPresets();
     second->presetManager.selectPresetByName ("Pad (2)"); // newer-2.xml
     EXPECT_FLOAT_EQ (second->parameterState.getRawParameterValue ("voices")->load(), 3.0f);
@@ -99,7 +80,7 @@ TEST_F (PresetWrites, SavesKeepWhatTheyDoNotKnow)
 {
     const auto file = write (user, "newer.xml", newerPreset ("Future"));
     auto manager = makeManager();
-    auto* preset = findByName (*manager, "Future");
+    auto* preset = presetNamed (*manager, "Future");
     ASSERT_NE (preset, nullptr);
 
     EXPECT_EQ (preset->edit (notesEdit ("edited")), PresetFileWriter::Outcome::written);
@@ -109,8 +90,8 @@ TEST_F (PresetWrites, SavesKeepWhatTheyDoNotKnow)
 
     const auto document = juce::parseXML (file);
     ASSERT_NE (document, nullptr);
-    EXPECT_EQ (valuesIn (file, "futureknob"), juce::StringArray ({ "0.25" }));
-    EXPECT_EQ (valuesIn (file, "voices"), juce::StringArray ({ "6" }));
+    EXPECT_EQ (paramValues (file, "futureknob"), juce::StringArray ({ "0.25" }));
+    EXPECT_EQ (paramValues (file, "voices"), juce::StringArray ({ "6" }));
     EXPECT_NE (document->getChildByName ("Morph"), nullptr);
     EXPECT_EQ (document->getChildByName ("NOTES")->getStringAttribute ("TEXT"), "edited");
     EXPECT_EQ (document->getChildByName ("PROGRAM")->getStringAttribute ("AUTHOR"), "New");
@@ -128,19 +109,19 @@ TEST_F (PresetWrites, OneInstancesSaveSurvivesTheOthers)
 
     setPlain (*b, "voices", 5.0f);
     ASSERT_TRUE (b->presetManager.updateCurrentPreset ({ "Pad", "Me", "Pad", "" }).ok());
-    ASSERT_EQ (valuesIn (file, "voices"), juce::StringArray ({ "5" }));
+    ASSERT_EQ (paramValues (file, "voices"), juce::StringArray ({ "5" }));
 
     // A changes the type from its browser: the file keeps B's voices.
     PresetFileWriter::Edit type;
     type.type = "Choir";
-    EXPECT_EQ (findByName (a->presetManager, "Pad")->edit (type), PresetFileWriter::Outcome::written);
-    EXPECT_EQ (valuesIn (file, "voices"), juce::StringArray ({ "5" }));
+    EXPECT_EQ (presetNamed (a->presetManager, "Pad")->edit (type), PresetFileWriter::Outcome::written);
+    EXPECT_EQ (paramValues (file, "voices"), juce::StringArray ({ "5" }));
 
     // A turns Volume and updates: its volume, B's voices, the new type.
     setPlain (*a, "volume1", 0.25f);
     ASSERT_TRUE (a->presetManager.updateCurrentPreset ({ "Pad", "Me", "Pad", "" }).ok());
-    EXPECT_EQ (valuesIn (file, "voices"), juce::StringArray ({ "5" }));
-    EXPECT_EQ (valuesIn (file, "volume1"), juce::StringArray ({ "0.25" }));
+    EXPECT_EQ (paramValues (file, "voices"), juce::StringArray ({ "5" }));
+    EXPECT_EQ (paramValues (file, "volume1"), juce::StringArray ({ "0.25" }));
     EXPECT_EQ (juce::parseXML (file)->getChildByName ("PROGRAM")->getStringAttribute ("TYPE"), "Choir");
     // A now holds what the file holds.
     EXPECT_FLOAT_EQ (a->parameterState.getRawParameterValue ("voices")->load(), 5.0f);
@@ -176,7 +157,7 @@ TEST_F (PresetWrites, AFileNoLongerOursIsLeftAlone)
         const auto update = manager->updateCurrentPreset ({ "Pad", "Me", "Pad", "" });
         EXPECT_EQ (update.outcome, c.outcome);
         EXPECT_TRUE (update.describe().contains ("nothing was saved") || update.describe().contains ("Nothing was saved"));
-        EXPECT_EQ (findByName (*manager, "Pad")->edit (notesEdit ("n")), c.outcome);
+        EXPECT_EQ (presetNamed (*manager, "Pad")->edit (notesEdit ("n")), c.outcome);
         EXPECT_EQ (contentsOf (user), before);
         EXPECT_FLOAT_EQ (plainValue ("voices"), 7.0f) << "the live state keeps its edits";
         file.deleteFile();
@@ -198,7 +179,7 @@ TEST_F (PresetWrites, NewFilesGoIntoTheUserFolderOnly)
 
     auto manager = makeManager();
     EXPECT_FALSE (manager->isUserFolderRefused());
-    EXPECT_EQ (findByName (*manager, "Far Pad")->getStorage(), Preset::Storage::readOnly);
+    EXPECT_EQ (presetNamed (*manager, "Far Pad")->getStorage(), Preset::Storage::readOnly);
 
     manager->selectPresetByName ("Far Pad");
     setPlainValue ("voices", 2.0f);
@@ -234,7 +215,7 @@ TEST_F (PresetWrites, ARewriteKeepsTheFileAsTheUserSetItUp)
     ASSERT_EQ (::chmod (user.getChildFile ("locked.xml").getFullPathName().toRawUTF8(), 0444), 0);
     auto manager = makeManager();
 
-    EXPECT_EQ (findByName (*manager, "Pad")->edit (notesEdit ("kept")), PresetFileWriter::Outcome::written);
+    EXPECT_EQ (presetNamed (*manager, "Pad")->edit (notesEdit ("kept")), PresetFileWriter::Outcome::written);
     struct stat info {};
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0640u);
@@ -242,6 +223,6 @@ TEST_F (PresetWrites, ARewriteKeepsTheFileAsTheUserSetItUp)
 
     // Also for root, whom the kernel lets write it.
     const auto locked = user.getChildFile ("locked.xml").loadFileAsString();
-    EXPECT_EQ (findByName (*manager, "Locked")->edit (notesEdit ("no")), PresetFileWriter::Outcome::readOnly);
+    EXPECT_EQ (presetNamed (*manager, "Locked")->edit (notesEdit ("no")), PresetFileWriter::Outcome::readOnly);
     EXPECT_EQ (user.getChildFile ("locked.xml").loadFileAsString(), locked);
 }
