@@ -34,6 +34,8 @@ bool isFolderOnPathOf (const std::string& folder, std::string path)
         const auto slash = path.rfind ('/');
         path = slash == 0 || slash == std::string::npos ? std::string ("/") : path.substr (0, slash);
     }
+}
+
 size_t bytesOf (const juce::String& text)
 {
     return text.getNumBytesAsUTF8();
