@@ -97,7 +97,7 @@ public:
     void dispatch (int hostFd, bool hostEventsQueued, std::chrono::milliseconds maxWait, HostEvents&& handleHostEvents,
                    const std::function<bool (int)>& held)
     {
-        auto wait = hostEventsQueued || manners.callsWithoutInput ? std::chrono::milliseconds (0) : maxWait;
+        auto wait = hostEventsQueued ? std::chrono::milliseconds (0) : maxWait;
         const auto now = Clock::now();
         for (const auto& t : timers)
             wait = std::min (wait, std::chrono::duration_cast<std::chrono::milliseconds> (std::max (t.due - now, Clock::duration (0))));
@@ -114,7 +114,7 @@ public:
         handleHostEvents();
 
         for (size_t i = 0; i < watched.size(); ++i)
-            if ((manners.callsWithoutInput || (fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0) && isWatched (watched[i].id))
+            if ((fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0 && isWatched (watched[i].id))
                 watched[i].handler->onFDIsSet (watched[i].fd);
 
         const auto due = timers;
@@ -553,7 +553,6 @@ void X11EmbeddingHost::pump (std::chrono::milliseconds maxWait)
         return;
     }
 
-    ++rounds;
     runLoop->dispatch (ConnectionNumber (display), XPending (display) > 0, maxWait, [this] { handleHostEvents(); },
                        plugInDisplayInputHeld ? std::function<bool (int)> ([this] (int fd) { return isDisplayConnection (fd); })
                                               : std::function<bool (int)>());

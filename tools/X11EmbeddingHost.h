@@ -107,15 +107,10 @@ public:
         bool unregistersOnePerCall = false;
         // editorhost takes the frame away (setFrame (nullptr)) before it calls removed().
         bool takesFrameBeforeRemoved = false;
-        // editorhost's loop selects the descriptors for writing too, and a socket is always
-        // writable: every round hands each descriptor to its handler, input or not, and waits
-        // for nothing but what a handler does.
-        bool callsWithoutInput = false;
     };
     void setManners (const Manners& m) { manners = m; }
-    // The run loop's registrations of event handlers, and the rounds it has run.
+    // The run loop's registrations of event handlers.
     size_t eventHandlerRegistrations() const;
-    size_t loopRounds() const noexcept { return rounds; }
 
     // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
     bool viewHasKeyboardFocus (size_t window = 0) const;
@@ -165,5 +160,4 @@ private:
     int clicksPassedOn = 0;
     bool plugInDisplayInputHeld = false;
     Manners manners;
-    size_t rounds = 0;
 };

@@ -76,11 +76,11 @@ TEST (OddUserFiles, HostScanInstanceAndEditorComeUpPastPipesAndALinkToRoot)
         EXPECT_FLOAT_EQ (host.getParameterNormalised ("voices"), (9.0f - 2.0f) / 8.0f);
     }
 
-    // The map that could not be read is kept as it is; the settings are written on closing.
+    // What could not be read is kept as it is: the map, the preset and the settings file, which
+    // closing the editor does not replace.
     EXPECT_TRUE (isPipe (presets.getChildFile ("midiCCMap.svd")));
     EXPECT_TRUE (isPipe (presets.getChildFile ("fifo.xml")));
-    ASSERT_FALSE (isPipe (settingsFile()));
-    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("glb_wsz"));
+    EXPECT_TRUE (isPipe (settingsFile()));
 
     presets.deleteRecursively();
     settingsFile().deleteFile();

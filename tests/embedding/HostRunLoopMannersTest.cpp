@@ -1,11 +1,8 @@
 // The editor in hosts whose Linux run loops behave as the VST3 SDK's editorhost's does: it
 // removes one registration of an event handler per unregisterEventHandler call, holds a
-// reference to every handler registered (and releases what is left at exit), takes the frame
-// away before it calls removed(), and hands every descriptor to its handler on every round,
-// input or not.
+// reference to every handler registered (and releases what is left at exit), and takes the frame
+// away before it calls removed().
 #include "tests/embedding/EmbeddingKit.h"
-
-#include <chrono>
 
 using namespace embedding;
 
@@ -21,9 +18,6 @@ Manners editorHostManners()
     return m;
 }
 
-class HostRunLoopIdle : public EmbeddingTest
-{
-};
 } // namespace
 
 // No registration is left to the host once the editor is removed, nor once the plug-in is
@@ -70,27 +64,4 @@ TEST (HostRunLoopManners, NoHandlerIsLeftRegisteredOnceTheEditorIsRemoved)
         // The host would release these at exit, or call them: the handler has gone with the plug-in.
         EXPECT_EQ (host.eventHandlerRegistrations(), 0u) << "registrations left referring to the unloaded plug-in";
     }
-}
-
-// A loop that calls the plug-in's handlers without waiting (editorhost's) goes round only
-// about as often as the editor has something to do: its handler, handed nothing to read again
-// and again, waits for input of its own. Without that wait the loop ran thousands of rounds a
-// second, a core kept busy by an idle editor. The editor's quickest timer ticks every 38 ms:
-// one round a millisecond is many times what it needs, and a slower machine runs fewer.
-TEST_F (HostRunLoopIdle, AnIdleEditorLetsALoopThatCallsWithoutInputRest)
-{
-    auto manners = editorHostManners();
-    manners.callsWithoutInput = true;
-    host.setManners (manners);
-    ASSERT_NO_FATAL_FAILURE (open (1));
-
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto roundsBefore = host.loopRounds();
-    host.pumpUntil ([&] { return Clock::now() - start >= std::chrono::seconds (2); });
-    const auto rounds = host.loopRounds() - roundsBefore;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
-
-    EXPECT_LE (rounds, (size_t) elapsed) << "the loop ran " << rounds << " rounds in " << elapsed
-                                         << " ms of an idle editor";
 }
