@@ -151,6 +151,14 @@ class PresetVictimFixture : public PresetFixture
 protected:
     juce::File victim = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("victim");
 
+    // Sets a parameter of another instance (a second track on the same user folder) and lets
+    // its state take the value in.
+    static void setPlain (PlainSynthAudioProcessor& instance, const juce::String& id, float value)
+    {
+        setPlainParameter (instance, id, value);
+        instance.parameterState.copyState();
+    }
+
     void SetUp() override
     {
         PresetFixture::SetUp();

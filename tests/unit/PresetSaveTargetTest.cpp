@@ -39,12 +39,6 @@ juce::String repeated (const char* utf8Letter, int count)
 class SaveTargets : public PresetVictimFixture
 {
 protected:
-    static void setPlain (PlainSynthAudioProcessor& instance, const juce::String& id, float value)
-    {
-        setPlainParameter (instance, id, value);
-        instance.parameterState.copyState();
-    }
-
     // The current preset is the file at `file` (the path the scan found it under), loaded clean.
     static void expectCurrent (const PresetManager& manager, const juce::File& file)
     {

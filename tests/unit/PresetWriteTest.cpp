@@ -36,16 +36,7 @@ juce::String newerPreset (const juce::String& name)
 }
 } // namespace
 
-class PresetWrites : public PresetVictimFixture
-{
-protected:
-    // A second instance on the same user folder, as a host builds one per track.
-    static void setPlain (PlainSynthAudioProcessor& instance, const juce::String& id, float value)
-    {
-        setPlainParameter (instance, id, value);
-        instance.parameterState.copyState();
-    }
-};
+using PresetWrites = PresetVictimFixture;
 
 // Building instances and rescanning write nothing, whatever the folder holds: other plug-ins'
 // states that share an id with ours (two of them, both "[init]"), a newer version's presets of
