@@ -130,7 +130,7 @@ private:
 } // namespace
 
 // Runs NoDisplay.InstanceInItsNamespace in a new process, in a mount and network namespace of its
-// own with a fresh /tmp, with DISPLAY unset.
+// own with a fresh folder of X sockets, with DISPLAY unset.
 TEST (NoDisplay, HeadlessInstanceConnectsToNoXServer)
 {
     if (geteuid() != 0)
@@ -157,11 +157,13 @@ TEST (NoDisplay, HeadlessInstanceConnectsToNoXServer)
 
     if (child == 0)
     {
-        // Display :0's socket paths exist only in the namespace: the machine's /tmp is not touched.
+        // Display :0's socket paths exist only in the namespace: a fresh folder of X sockets hides
+        // the machine's (X servers make that folder when it is missing, and so does this). The
+        // rest of /tmp stays visible: the test program and its bundle may be built there.
         if (unshare (CLONE_NEWNS | CLONE_NEWNET) != 0
             || mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || mount ("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0
-            || mkdir ("/tmp/.X11-unix", 01777) != 0)
+            || (mkdir ("/tmp/.X11-unix", 01777) != 0 && errno != EEXIST)
+            || mount ("tmpfs", "/tmp/.X11-unix", "tmpfs", 0, "mode=1777") != 0)
             _exit (noNamespaceHere);
 
         execve (exe, argv.data(), envp.data());
