@@ -16,9 +16,6 @@ namespace
 {
 const juce::String paramTag ("PARAM"), programTag ("PROGRAM"), notesTag ("NOTES");
 
-// New files are written by create() below with the same loop as replacements.
-constexpr auto& writeAll = FileReplacer::writeAll;
-
 std::string documentText (const juce::XmlElement& document)
 {
     return document.toString (juce::XmlElement::TextFormat()).toStdString();
@@ -169,25 +166,13 @@ PresetFileWriter::Outcome PresetFileWriter::create (const juce::File& wanted, co
 
     for (int attempt = 1;; ++attempt)
     {
-        const auto path = written.getFullPathName().toStdString();
-        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-
-        if (fd >= 0)
-        {
-            errno = 0;
-            int error = writeAll (fd, text.data(), text.size()) ? 0 : (errno != 0 ? errno : EIO);
-            if (::close (fd) != 0 && error == 0)
-                error = errno;
-            if (error == 0)
-                return Outcome::written;
-
-            ::unlink (path.c_str());
-            return failureOf (error);
-        }
+        const auto created = FileReplacer::create (written, text);
+        if (created.ok())
+            return Outcome::written;
 
         // Another instance took the name since it was found free: the next free one.
-        if (errno != EEXIST)
-            return failureOf (errno);
+        if (created.error != EEXIST)
+            return failureOf (created.error);
         if (attempt == maxCreateAttempts)
             return Outcome::nameTaken;
         written = userFolder.freeFile (written.getFileNameWithoutExtension(), written.getFileExtension());
