@@ -4,6 +4,7 @@
 #include "widgets/DisplayPainting.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quillmoor
 {
@@ -52,7 +53,25 @@ namespace quillmoor
         if (frozen && ! scopeWasFull)
             return false;
 
+        // The samples and trigger last drawn draw the same trace: silence repaints nothing.
+        if (triggerIndex == shownTrigger && sameSamples (displayBuffer, shownBuffer))
+            return false;
+
+        shownTrigger = triggerIndex;
+        shownBuffer.makeCopyOf (displayBuffer, true);
         repaint();
+        return true;
+    }
+
+    bool Oscilloscope::sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) noexcept
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+
         return true;
     }
 

@@ -22,7 +22,7 @@ namespace quillmoor
         void setProcessor (PlainSynthAudioProcessor* p) noexcept { processor = p; }
 
         // One tick while showing: copies the scope, searches the trigger and repaints when
-        // due. Returns whether it asked for a repaint.
+        // due and the samples or the trigger changed. Returns whether it asked for a repaint.
         bool pollScope();
 
         // The trace for a size, in pixels (empty when nothing is drawn).
@@ -37,10 +37,14 @@ namespace quillmoor
         void timerCallback() override;
 
     private:
+        static bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) noexcept;
+
         int triggerIndex = 0;
+        int shownTrigger = -1;
         int displaySampleCount = 0;
         PlainSynthAudioProcessor* processor = nullptr;
         juce::AudioBuffer<float> displayBuffer;
+        juce::AudioBuffer<float> shownBuffer; // what the last repaint asked for drew
         bool scopeWasFull = false;
         bool frozen = false;
         juce::Path trace;

@@ -151,7 +151,9 @@ namespace quillmoor
         paramValueY = paramY->getValue();
         const auto oldThumb = thumbBounds;
         thumbBounds = squareAround (padPoint (paramValueX, 1.0f - paramValueY));
-        repaintAround (oldThumb, thumbBounds);
+        // A thumb that stays put is not redrawn: an idle pad costs nothing.
+        if (thumbBounds != oldThumb)
+            repaintAround (oldThumb, thumbBounds);
 
         if (processor == nullptr)
             return;
@@ -172,7 +174,8 @@ namespace quillmoor
         const float my = juce::jlimit (0.0f, 1.0f, (1.0f - paramValueY) + chaosOffsetYSeen);
         const auto oldMarker = chaosMarkerBounds;
         chaosMarkerBounds = squareAround (padPoint (mx, my));
-        repaintAround (wasOn ? oldMarker : chaosMarkerBounds, chaosMarkerBounds);
+        if (! wasOn || chaosMarkerBounds != oldMarker)
+            repaintAround (wasOn ? oldMarker : chaosMarkerBounds, chaosMarkerBounds);
     }
 
     void SliderXY::setThumbPosition (juce::Point<float> p)

@@ -265,6 +265,61 @@ TEST_F (MainWindowTimer, ATickRepaintsOnlyWhatChanged)
     w.setCachedComponentImage (nullptr);
 }
 
+// Every display the editor drives from a timer of its own (the scope, the pad, the LFO
+// curve, ...) repaints nothing while nothing it shows changes: an open, idle editor costs
+// the host next to nothing.
+TEST_F (MainWindowTimer, EveryTimerOfAnIdleEditorRepaintsNothing)
+{
+    auto& w = *window;
+    processor->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi); // silence fills the scope
+
+    std::vector<juce::Timer*> timers;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<juce::Timer*> (&c))
+            timers.push_back (t);
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (w);
+    ASSERT_GE (timers.size(), 4u); // the window, the scope, the pad and the LFO curve at least
+
+    const auto tickAll = [&] { for (auto* t : timers) t->timerCallback(); };
+    tickAll();
+    tickAll(); // everything shows what there is
+
+    std::vector<juce::Rectangle<int>> areas;
+    bool wholeWindow = false;
+    w.setCachedComponentImage (new RepaintRecorder (areas, wholeWindow));
+    wholeWindow = false;
+
+    for (int tick = 0; tick < 3; ++tick)
+        tickAll();
+    EXPECT_FALSE (wholeWindow);
+    EXPECT_TRUE (areas.empty()) << areas.size() << " repaints, first " << (areas.empty() ? "" : areas[0].toString());
+
+    // Sound in the scope and a moved pad are drawn.
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    processor->processBlock (buffer, midi);
+    setPlain ("tonguex", 0.9f);
+    areas.clear();
+    tickAll();
+    const auto hits = [&] (const juce::Component& c)
+    {
+        const auto bounds = c.getBounds();
+        return std::any_of (areas.begin(), areas.end(), [&] (auto a) { return bounds.intersects (a); });
+    };
+    EXPECT_TRUE (hits (w.oscilloscope));
+    EXPECT_TRUE (hits (w.vowelPad));
+
+    w.setCachedComponentImage (nullptr);
+}
+
 // While a knob waits for a controller the label shows, red but for a flash of the normal
 // text colour every tenth tick; it hides once the controller is learnt.
 TEST_F (MainWindowTimer, LearnLabelBlinksWhileAKnobWaitsForAController)

@@ -183,6 +183,35 @@ TEST_F (OscilloscopeTest, FreezeRepaintsOnlyOnFullBufferTicksUntilPressedAgain)
     EXPECT_TRUE (scope.pollScope());
 }
 
+// A tick repaints when the samples or their trigger changed since the last drawing, not
+// when the capture holds what was drawn (silence, or a stopped voice).
+TEST_F (OscilloscopeTest, OnlyNewSamplesAreRepainted)
+{
+    struct Step { std::function<float (int)> samples; bool repaints; const char* what; };
+    const Step steps[] {
+        { [] (int) { return 0.0f; }, true, "the first silence" },
+        { [] (int) { return 0.0f; }, false, "silence again" },
+        { sineFrom (40, 64.0), true, "a sine" },
+        { sineFrom (40, 64.0), false, "the same sine" },
+        { sineFrom (41, 64.0), true, "the sine a sample later" },
+        { [] (int i) { return i == 2000 ? 0.25f : (i > 41 ? 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * (i - 41) / 64.0) : (i == 41 ? 0.0f : 0.24f)); }, true, "one sample changed" },
+    };
+    for (const auto& step : steps)
+    {
+        fill (2756, step.samples);
+        EXPECT_EQ (scope.pollScope(), step.repaints) << step.what;
+    }
+
+    // Frozen, a full capture that differs from the drawing is drawn; unfrozen, nothing new waits.
+    click (juce::ModifierKeys::leftButtonModifier);
+    fill (2756, sineFrom (12, 50.0), false);
+    EXPECT_FALSE (scope.pollScope());
+    fill (2756, sineFrom (12, 50.0), true);
+    EXPECT_TRUE (scope.pollScope());
+    click (juce::ModifierKeys::leftButtonModifier);
+    EXPECT_FALSE (scope.pollScope());
+}
+
 TEST_F (OscilloscopeTest, WithoutProcessorSamplesOrVisibilityNothingHappens)
 {
     quillmoor::Oscilloscope alone;
