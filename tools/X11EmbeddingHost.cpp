@@ -790,6 +790,35 @@ void X11EmbeddingHost::sendXEmbed (size_t window, XEmbedMessage message)
     XSync (display, False);
 }
 
+void X11EmbeddingHost::sendButtonClick (int x, int y, unsigned long time, size_t window)
+{
+    const auto view = viewChild (window);
+    if (view == 0)
+        return;
+
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates (display, view, DefaultRootWindow (display), x, y, &rootX, &rootY, &child);
+
+    for (const auto type : { ButtonPress, ButtonRelease })
+    {
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.window = view;
+        event.xbutton.root = DefaultRootWindow (display);
+        event.xbutton.time = time;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent (display, view, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XSync (display, False);
+}
+
 void X11EmbeddingHost::destroyWindow (size_t window)
 {
     if (windowAt (window) == nullptr)

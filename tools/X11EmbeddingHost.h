@@ -91,6 +91,9 @@ public:
     //   focus or becomes active.
     enum XEmbedMessage : long { xembedWindowActivate = 1, xembedWindowDeactivate = 2, xembedFocusIn = 4, xembedFocusOut = 5 };
     void sendXEmbed (size_t window, XEmbedMessage message);
+    // - Sends a window's view a press and release of the first button at a point of it, as
+    //   another program may (XSendEvent, not through the server's input), stamped with `time`.
+    void sendButtonClick (int x, int y, unsigned long time, size_t window = 0);
     // - Destroys a plug-in window (its top-level, the socket and the plug-in's own window in it)
     //   before the view is told, as a host may when it closes it. The view keeps its frame until
     //   detach (window) calls removed().
