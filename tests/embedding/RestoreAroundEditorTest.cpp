@@ -7,7 +7,9 @@
 #include "tests/support/OddValues.h"
 #include "tests/support/StateBlock.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -309,4 +311,51 @@ TEST_F (EditorOnRestoredValues, AnOffGridPitchMovesOntoItsSemitoneAsAnEdit)
 
     song[ParamRow::ps1] = 9.0 * semitone;
     expectSavedAs (instances.back()->plugin, song, "after the editor snapped the pitch");
+}
+
+// A host that restores only the component (Carla main calls the controller's setState, never
+// its setComponentState) reads every restored value back from the controller, and is told to.
+TEST (RestoreWithoutTheController, TheControllerShowsEveryRestoredValue)
+{
+    const auto song = songValues (0.13);
+    DirectVst3Host plugin;
+    std::mutex lock;
+    std::condition_variable told;
+    int valuesChanged = 0;
+    plugin.componentHandler().onRestartComponent = [&] (int32 flags)
+    {
+        if ((flags & Vst::kParamValuesChanged) == 0)
+            return;
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            ++valuesChanged;
+        }
+        told.notify_all();
+    };
+    std::string error;
+    ASSERT_TRUE (plugin.load (BRENVALE_VST3_PATH, error)) << error;
+    ASSERT_NO_FATAL_FAILURE (startProcessing (plugin));
+    blockFollowingReports (plugin);
+    {
+        // The restart of load()'s own setComponentState is through.
+        std::unique_lock<std::mutex> hold (lock);
+        ASSERT_TRUE (told.wait_for (hold, std::chrono::seconds (30), [&] { return valuesChanged > 0; }));
+        valuesChanged = 0;
+    }
+
+    ASSERT_EQ (plugin.setState (stateOf (song)), kResultOk);
+    for (int row = 0; row < numParams; ++row)
+        EXPECT_NEAR (plugin.getParamNormalized (*plugin.findParameter (paramDefinitions[(size_t) row].id)),
+                     normalised (row, song.at (row)), 1e-6) << paramDefinitions[(size_t) row].id << " as the controller shows it";
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        EXPECT_TRUE (told.wait_for (hold, std::chrono::seconds (30), [&] { return valuesChanged > 0; }))
+            << "the host was never told to read the values again";
+    }
+
+    for (int block = 0; block < 3; ++block)
+        for (const auto& [row, value] : blockFollowingReports (plugin))
+            EXPECT_NEAR (value, normalised (row, song.at (row)), 1e-6) << "block " << block << " reported " << paramDefinitions[(size_t) row].id;
+    expectSavedAs (plugin, song, "after the first blocks");
+    plugin.unload();
 }
