@@ -71,6 +71,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
     // Builds the caption and knob of a table row, binds the knob and returns it.
     // Called again for a row, it replaces that row's knob, caption and attachment.
@@ -81,6 +82,8 @@ public:
     void releativePhysimouthCtrlsEnabled();
     void doSnapSettings();
     void snapParameter (int steps, int row);
+    // Moves off-grid pitch values onto their semitone, once, when the window first goes on screen.
+    void snapPitchesOnceShown();
     void updateChoirRoomEnables();
     void applyTheme();
     void switchColourScheme();
@@ -138,6 +141,7 @@ public:
     juce::ComboBox pbRangeBox, voicesBox;
     std::array<std::unique_ptr<ComboBoxAttachment>, 2> comboAttachments;
     std::array<quillmoor::SliderKnob*, 2> snapKnobs {};
+    bool pitchesSnapped = false;
     std::array<float, 4> lfoArrowX {};
     float lfoLineY = 0.0f;
     quillmoor::PassiveLed lfoPitchLamp, lfoTightLamp, lfoGainLamp, variLfoLamp, outputMeter;

@@ -85,7 +85,23 @@ void MainWindow::doSnapSettings()
     // One step is one semitone of the +-36 semitone scale.
     for (auto* knob : snapKnobs)
         knob->setRange (0.0, 1.0, 1.0 / 72.0);
+}
 
+void MainWindow::parentHierarchyChanged()
+{
+    snapPitchesOnceShown();
+}
+
+void MainWindow::snapPitchesOnceShown()
+{
+    // Not while the editor is only built: a host may make and release a view it never shows
+    // (to ask whether there is one), off the plug-in's message thread, and a value moved then
+    // reaches the host only as a report from the audio thread, which some hosts do not show.
+    // Put on screen, the window runs on the host's UI thread and the edit reaches the host at once.
+    if (pitchesSnapped || getPeer() == nullptr || snapKnobs[0] == nullptr || snapKnobs[1] == nullptr)
+        return;
+
+    pitchesSnapped = true;
     snapParameter (72, ps1);
     snapParameter (72, pe1);
 }

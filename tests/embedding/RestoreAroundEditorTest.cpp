@@ -179,7 +179,7 @@ constexpr double semitone = 1.0 / 72.0;
 // Carla 2.5.9 asks hasEditor that way; Carla main builds one itself), then the saved state is
 // restored and the song plays. The first blocks report no value from before the restore, and
 // every value stays as saved. Before the view the instance had its start-up values, or a pitch
-// off its grid, which the view moved onto it.
+// off its grid.
 TEST (RestoreAfterAView, TheRestoredValuesHoldThroughTheFirstBlocks)
 {
     const auto song = songValues (0.13);
@@ -221,20 +221,15 @@ TEST (RestoreAfterAView, TheRestoredValuesHoldThroughTheFirstBlocks)
             EXPECT_NEAR (plugin.getParamNormalized (*plugin.findParameter (paramDefinitions[(size_t) row].id)),
                          song.at (row), 1e-6) << paramDefinitions[(size_t) row].id << " as the controller shows it";
 
-        // A view made now, still off the message thread, moves the off-grid pitch onto its
-        // semitone, and the next block tells the host.
+        // A view made now and released unshown leaves even the off-grid pitch alone: only an
+        // editor on screen moves it (EditorOnRestoredValues), as an edit the host hears at once.
         {
             auto view = plugin.createView();
             ASSERT_NE (view, nullptr);
         }
-        const auto reported = blockFollowingReports (plugin);
-        ASSERT_EQ (reported.count (ParamRow::ps1), 1u) << "the snapped pitch was never reported";
-        EXPECT_NEAR (reported.at (ParamRow::ps1), 9.0 * semitone, 1e-6);
-        EXPECT_EQ (reported.size(), 1u) << "a view reported more than the snapped pitch";
-
-        auto snapped = song;
-        snapped[ParamRow::ps1] = 9.0 * semitone;
-        expectSavedAs (plugin, snapped, "after a view snapped the pitch");
+        for (const auto& [row, value] : blockFollowingReports (plugin))
+            ADD_FAILURE() << "an unshown view made the block report " << paramDefinitions[(size_t) row].id << " = " << value;
+        expectSavedAs (plugin, song, "after a second unshown view");
         plugin.unload();
     }
 }

@@ -112,7 +112,8 @@ TEST_F (MainWindowBindings, TogglesAndSelectorsMoveTheirParametersAndFollowThem)
 }
 
 // An off-grid pitch moves onto its semitone as an edit the host hears (in a gesture, so its own
-// display follows); one already on its semitone is neither written nor announced.
+// display follows) once the editor is on screen, not while it is only built; one already on its
+// semitone is neither written nor announced.
 TEST_F (MainWindowBindings, PitchKnobsSnapOnlyOffGridValuesAndTellTheHostAsAnEdit)
 {
     struct Case { const char* id; int row; float before; float after; bool announced; };
@@ -139,7 +140,14 @@ TEST_F (MainWindowBindings, PitchKnobsSnapOnlyOffGridValuesAndTellTheHostAsAnEdi
         ParameterEvents events;
         processor->addListener (&events);
         openWindow();
+        EXPECT_FLOAT_EQ (param (c.id).getValue(), c.before) << "moved by an editor not yet shown";
+        EXPECT_TRUE (events.changes.empty());
+        guitest::DesktopWindow desktop (MainWindow::designWidth, MainWindow::designHeight);
+        desktop.content.addAndMakeVisible (*window);
+        desktop.content.removeAllChildren();
+        desktop.content.addAndMakeVisible (*window); // shown again: nothing more
         processor->removeListener (&events);
+        desktop.content.removeAllChildren();
 
         EXPECT_FLOAT_EQ (param (c.id).getValue(), c.after);
         EXPECT_EQ (knob (c.row).getInterval(), 1.0 / 72.0);
