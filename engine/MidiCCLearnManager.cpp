@@ -458,10 +458,11 @@ bool MidiCCLearnManager::saveToFile()
 
     const auto countAtStart = changeCount.load();
     const auto current = currentTable();
-    if (changedParameters (savedTable, current).isEmpty())
+    const auto changed = changedParameters (savedTable, current);
+    if (changed.isEmpty())
         return true;
 
-    if (const auto problem = writeChanges (current, countAtStart); problem.isNotEmpty())
+    if (const auto problem = writeChanges (current, changed, countAtStart); problem.isNotEmpty())
     {
         saveFailed (problem);
         return false;
@@ -472,7 +473,8 @@ bool MidiCCLearnManager::saveToFile()
     return true;
 }
 
-juce::String MidiCCLearnManager::writeChanges (const Table& current, unsigned int countAtStart)
+juce::String MidiCCLearnManager::writeChanges (const Table& current, const juce::Array<juce::RangedAudioParameter*>& changed,
+                                               unsigned int countAtStart)
 {
     // The folder as it is now: a link to it may have been aimed elsewhere since.
     const auto folder = UserPresetFolder::locate (mapFile.getParentDirectory());
@@ -499,7 +501,6 @@ juce::String MidiCCLearnManager::writeChanges (const Table& current, unsigned in
     } lock (folder.realPath);
 
     const juce::File file (juce::String::fromUTF8 (folder.realPath.c_str()) + "/" + mapFile.getFileName());
-    const auto changed = changedParameters (savedTable, current);
     juce::XmlElement whole ("MIDICCMap"), added ("MIDICCMap");
     juce::StringArray changedIds;
     for (auto* p : changed)
@@ -559,18 +560,13 @@ juce::String MidiCCLearnManager::writeChanges (const Table& current, unsigned in
             }
         }
 
+        // The writer leaves what the user made read only as it is.
         if (after != before)
-        {
-            // What the user made read only stays as it is.
-            struct stat info {};
-            const auto real = UserPresetFolder::realPathOf (file.getFullPathName());
-            if (! real.has_value() || ::stat (real->c_str(), &info) != 0 || ! FileReplacer::isWritable (*real, info.st_mode))
-                return "it is read only";
-
             result = FileReplacer::replace (file, after);
-        }
     }
 
+    if (result.error == EACCES)
+        return "it is read only";
     if (! result.ok())
         return "the write failed (" + result.describe() + ")";
 

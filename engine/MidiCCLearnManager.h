@@ -113,9 +113,11 @@ private:
     void bindTable (const Table& table) noexcept;
     // The parameters whose binding differs between the two tables.
     static juce::Array<juce::RangedAudioParameter*> changedParameters (const Table& from, const Table& to);
-    // Writes the changes in `current` and takes up what the file then holds, unless a change
-    // was made meanwhile (the change count moved from `countAtStart`); or says why not.
-    juce::String writeChanges (const Table& current, unsigned int countAtStart);
+    // Writes the bindings of the `changed` parameters as `current` has them and takes up what
+    // the file then holds, unless a change was made meanwhile (the change count moved from
+    // `countAtStart`); or says why not.
+    juce::String writeChanges (const Table& current, const juce::Array<juce::RangedAudioParameter*>& changed,
+                               unsigned int countAtStart);
     // Binds what another instance saved, when the file changed since this one read or wrote it.
     void takeUpSavedBindings();
     void saveFailed (const juce::String& problem);

@@ -133,8 +133,8 @@ PresetFileWriter::Outcome PresetFileWriter::rewrite (const juce::File& file, con
     if (! S_ISREG (info.st_mode))
         return Outcome::notOurs;
     // A link may lead anywhere; only what lies in the user folder is ours to change, and not
-    // what the user made read only (the write bits, as root may write whatever they say).
-    if (! userFolder.contains (*real) || (info.st_mode & 0222) == 0 || ::access (real->c_str(), W_OK) != 0)
+    // what the user made read only.
+    if (! userFolder.contains (*real) || ! FileReplacer::isWritable (*real, info.st_mode))
         return Outcome::readOnly;
 
     auto document = XmlInputGuard::parse (target, XmlInputGuard::presetLimit);

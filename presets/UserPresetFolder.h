@@ -41,8 +41,8 @@ public:
 
     // The longest file name Linux file systems take, in bytes (NAME_MAX); some take less.
     static constexpr size_t maxNameBytes = 255;
-    // Left free in every name made here: a rewrite's temporary file beside it may be named
-    // after it.
+    // Left free in every name made here, so that a tool that names a file after another (a
+    // backup's or an editor's copy beside it) can still do so.
     static constexpr size_t temporaryNameRoom = 8;
     // `text` cut on a character boundary to at most `maxBytes` bytes of UTF-8.
     static juce::String cutToBytes (const juce::String& text, size_t maxBytes);
