@@ -546,18 +546,24 @@ TEST_F (SharedMapFile, AnotherInstancesSaveIsAlwaysTakenUp)
         { "a learn that changes nothing meanwhile",
           [] (PlainSynthAudioProcessor& a)
           {
-              // The audio thread learns pt1 again where it is, over and over, while the ticks read.
+              // The audio thread learns pt1 again where it is, over and over, while the ticks read
+              // (a long comment makes each read take a while).
               std::atomic<bool> stop { false };
+              std::atomic<int> learns { 0 };
               std::thread audio ([&]
               {
+                  juce::MidiBuffer block;
+                  block.addEvent (juce::MidiMessage::controllerEvent (1, 40, 1), 0);
                   while (! stop.load())
                   {
                       a.ccLearnManager.learnTarget = a.parameterState.getParameter ("pt1");
-                      processorblocks::sendControllers (a, { { 40, 1 } });
+                      a.ccLearnManager.processMidiBuffer (block);
+                      learns.fetch_add (1);
                   }
               });
-              for (int i = 0; i < 50; ++i)
-                  a.ccLearnManager.timerCallback();
+              while (learns.load() == 0)
+                  std::this_thread::yield();
+              a.ccLearnManager.timerCallback();
               stop = true;
               audio.join();
           } },
@@ -579,7 +585,7 @@ TEST_F (SharedMapFile, AnotherInstancesSaveIsAlwaysTakenUp)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        writeBytes (file, saved);
+        writeBytes (file, &c == &cases.front() ? "<!--" + std::string (900000, ' ') + "-->\n" + saved : saved);
         PlainSynthAudioProcessor a;
         ASSERT_EQ (boundRows (a.ccLearnManager), (std::vector<Row> { { 40, "pt1", 0.0f, 1.0f } }));
         if (&c == &cases.front())
