@@ -1,7 +1,10 @@
 // The controller map file as every instance shares it: building an instance writes nothing, a
 // save changes only what this instance changed (other instances' bindings, a newer version's,
 // a second controller of one parameter and comments stay), a link stays a link, a read-only
-// file and a folder that now leads elsewhere are left alone, and a save that fails is told.
+// file and a folder that now leads elsewhere are left alone, and a save that fails is told; a
+// binding the file has no room for is refused and told, the file's encoding, line ends and
+// unknown attributes stay, another instance's save is always taken up, and saves take turns on
+// the folder's lock without ever making the host's thread wait on another program.
 #include "engine/PlainSynthAudioProcessor.h"
 #include "presets/PresetManager.h"
 #include "tests/support/ControllerMapRows.h"
@@ -100,6 +103,20 @@ void learn (PlainSynthAudioProcessor& proc, const char* id, int controller)
     proc.ccLearnManager.learnTarget = proc.parameterState.getParameter (id);
     processorblocks::sendControllers (proc, { { controller, 64 } });
     ASSERT_EQ (proc.ccLearnManager.findController (proc.parameterState.getParameter (id)), controller) << id;
+}
+
+// Starts this test program once more in the same home, running only the given test of
+// SharedMapFileOtherProcess, which runs when `variable` names that home.
+bool startOtherProcess (juce::ChildProcess& other, const juce::File& home, const char* variable, const char* test)
+{
+    const auto path = home.getFullPathName();
+    ::setenv (variable, path.toRawUTF8(), 1);
+    ::setenv ("BRENVALE_TEST_HOME", path.toRawUTF8(), 1);
+    const bool started = other.start (juce::StringArray { juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(),
+                                                          juce::String ("--gtest_filter=SharedMapFileOtherProcess.") + test });
+    ::unsetenv (variable);
+    ::unsetenv ("BRENVALE_TEST_HOME");
+    return started;
 }
 
 // The bindings a map text holds, by controller (the file keeps them in the order written).
@@ -273,14 +290,8 @@ TEST_F (SharedMapFile, TwoInstancesInTwoProcessesKeepEachOthersBindings)
     PlainSynthAudioProcessor a;
     learn (a, "volume1", 10);
 
-    ::setenv ("BRENVALE_MAP_OTHER_PROCESS", "1", 1);
-    ::setenv ("BRENVALE_TEST_HOME", home.getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess other;
-    const bool started = other.start (juce::StringArray { juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(),
-                                                          "--gtest_filter=SharedMapFileOtherProcess.*" });
-    ::unsetenv ("BRENVALE_MAP_OTHER_PROCESS");
-    ::unsetenv ("BRENVALE_TEST_HOME");
-    ASSERT_TRUE (started);
+    ASSERT_TRUE (startOtherProcess (other, home, "BRENVALE_MAP_OTHER_PROCESS", "LearnsAController"));
     const auto output = other.readAllProcessOutput();
     ASSERT_EQ (other.getExitCode(), 0u) << output;
     ASSERT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
@@ -761,14 +772,8 @@ TEST_F (SharedMapFile, TwoProcessesSavingAtOnceKeepBothChanges)
     PlainSynthAudioProcessor proc;
     const auto ready = home.getChildFile ("odd-ready"), go = home.getChildFile ("go");
 
-    ::setenv ("BRENVALE_MAP_SAVING_AT_ONCE", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("BRENVALE_TEST_HOME", home.getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess other;
-    const bool started = other.start (juce::StringArray { juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName(),
-                                                          "--gtest_filter=SharedMapFileOtherProcess.BindsTheOddParameters" });
-    ::unsetenv ("BRENVALE_MAP_SAVING_AT_ONCE");
-    ::unsetenv ("BRENVALE_TEST_HOME");
-    ASSERT_TRUE (started);
+    ASSERT_TRUE (startOtherProcess (other, home, "BRENVALE_MAP_SAVING_AT_ONCE", "BindsTheOddParameters"));
 
     while (! ready.exists() && other.isRunning())
         std::this_thread::yield();
