@@ -56,6 +56,22 @@ namespace
 
         return {};
     }
+
+    // The map refuses without touching the parameter's binding, so say what is left.
+    juce::String fullControllerMessage (const MidiCCLearnManager& map, const juce::RangedAudioParameter* p, int controller)
+    {
+        const int kept = map.findController (p);
+
+        juce::String message;
+        message << "CC " << controller << " already has " << MidiCCLearnManager::slotsPerController
+                << " parameters assigned to it. Forget one of them first.";
+
+        if (kept >= 0)
+            message << " The existing mapping on CC " << kept << " is kept.";
+        else
+            message << " This control stays unmapped.";
+        return message;
+    }
 }
 
 MidiCCLearnAttachment::MidiCCLearnAttachment (MidiCCLearnManager& m, juce::AudioProcessorValueTreeState& state,
@@ -250,19 +266,7 @@ void MidiCCLearnAttachment::applyManualCC (int result)
 
 void MidiCCLearnAttachment::reportFullController (int controller)
 {
-    // The map refuses without touching the parameter's binding, so say what is left.
-    const int kept = manager->findController (parameter);
-
-    juce::String message;
-    message << "CC " << controller << " already has " << MidiCCLearnManager::slotsPerController
-            << " parameters assigned to it. Forget one of them first.";
-
-    if (kept >= 0)
-        message << " The existing mapping on CC " << kept << " is kept.";
-    else
-        message << " This control stays unmapped.";
-
-    showMessage ("CC already full", message);
+    showMessage ("CC already full", fullControllerMessage (*manager, parameter, controller));
 }
 
 void MidiCCLearnAttachment::confirmForgetAll()
@@ -292,7 +296,16 @@ void MidiCCLearnAttachment::reportUnsavedMappings()
     if (window == nullptr)
         return;
 
-    if (const auto notice = manager->takeUnsavedMappingsNotice(); notice.isNotEmpty())
+    // A learn or an edit the map file had no room for (another instance filled the controller
+    // first): told as a full controller is told here. Several at once share the box.
+    juce::StringArray refusals;
+    for (const auto& refused : manager->takeRefusedBindings())
+        refusals.add (fullControllerMessage (*manager, refused.parameter, refused.controller));
+    const auto notice = manager->takeUnsavedMappingsNotice();
+
+    if (! refusals.isEmpty())
+        showMessage ("CC already full", refusals.joinIntoString ("\n") + (notice.isEmpty() ? juce::String() : "\n" + notice));
+    else if (notice.isNotEmpty())
         showMessage ("Mappings cannot be saved", notice);
 }
 

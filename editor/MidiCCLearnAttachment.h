@@ -53,7 +53,8 @@ public:
     void showMessage (const juce::String& title, const juce::String& message);
     MsgBoxChildComponent& getMessageBox();
     // Says why changed mappings were not saved, when the map has something to tell: after a
-    // change here, and from the main window's timer for a save that failed at the map's tick.
+    // change here, and from the main window's timer for a save that failed at the map's tick or
+    // refused a binding the map file had no room for.
     void reportUnsavedMappings();
 
     // Learn watchdog, every tickMs while waiting for a controller.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -39,6 +40,14 @@ namespace
         return std::isfinite (v) ? (float) juce::jlimit (-1.0, 2.0, v) : fallback;
     }
 
+    juce::uint64 hashOf (const void* data, size_t size) noexcept
+    {
+        juce::uint64 h = 14695981039346656037ull; // FNV-1a
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ static_cast<const unsigned char*> (data)[i]) * 1099511628211ull;
+        return h;
+    }
+
     // A range end as any build wrote it: one under a decimal-comma locale wrote "0,25"
     // (which JUCE reads as 0); the rest as JUCE reads a number.
     double rangeEnd (const juce::XmlElement& binding, const char* name, double fallback)
@@ -60,15 +69,26 @@ MidiCCLearnManager::~MidiCCLearnManager()
     parameterState = nullptr;
 
     // Only this instance's changes: an idle instance must not undo what another saved since.
+    // The host's thread waits for another save at most lastSaveWaitMs.
     if (mapFile != juce::File() && unreadableFileProblem.isEmpty() && hasUnsavedChanges())
-        saveToFile();
+        save (lastSaveWaitMs);
 }
 
 void MidiCCLearnManager::attach (const juce::File& file, juce::AudioProcessorValueTreeState& state)
 {
     mapFile = file;
     parameterState = &state;
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parametersById.emplace (ranged->paramID, ranged);
     startTimer (saveIntervalMs);
+}
+
+juce::RangedAudioParameter* MidiCCLearnManager::findParameter (const juce::String& id) const
+{
+    if (const auto found = parametersById.find (id); found != parametersById.end())
+        return found->second;
+    return parametersById.empty() && parameterState != nullptr ? parameterState->getParameter (id) : nullptr;
 }
 
 void MidiCCLearnManager::processMidiBuffer (const juce::MidiBuffer& midi) noexcept
@@ -232,7 +252,8 @@ void MidiCCLearnManager::markChanged() noexcept
 bool MidiCCLearnManager::FileStamp::operator== (const FileStamp& other) const noexcept
 {
     return exists == other.exists && device == other.device && inode == other.inode && size == other.size
-           && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+           && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds
+           && changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds && hash == other.hash;
 }
 
 MidiCCLearnManager::FileStamp MidiCCLearnManager::stampOf (const juce::File& file)
@@ -247,6 +268,12 @@ MidiCCLearnManager::FileStamp MidiCCLearnManager::stampOf (const juce::File& fil
         stamp.size = (long long) info.st_size;
         stamp.modifiedSeconds = (long long) info.st_mtim.tv_sec;
         stamp.modifiedNanoseconds = (long long) info.st_mtim.tv_nsec;
+        stamp.changedSeconds = (long long) info.st_ctim.tv_sec;
+        stamp.changedNanoseconds = (long long) info.st_ctim.tv_nsec;
+
+        juce::MemoryBlock bytes;
+        if (RegularFile::read (file, XmlInputGuard::controllerMapLimit, bytes) == RegularFile::Result::read)
+            stamp.hash = hashOf (bytes.getData(), bytes.getSize());
     }
     return stamp;
 }
@@ -264,16 +291,13 @@ MidiCCLearnManager::Table MidiCCLearnManager::currentTable() const noexcept
 MidiCCLearnManager::Table MidiCCLearnManager::tableFrom (const juce::XmlElement& root) const
 {
     Table table {};
-    if (parameterState == nullptr)
-        return table;
-
     for (auto* element : root.getChildIterator())
     {
         if (! element->getTagName().equalsIgnoreCase ("Binding"))
             continue;
 
         const int controller = element->getIntAttribute ("cc", -1);
-        auto* p = parameterState->getParameter (element->getStringAttribute ("paramID"));
+        auto* p = findParameter (element->getStringAttribute ("paramID"));
 
         if (p == nullptr || controller < 0 || controller >= numControllers)
             continue;
@@ -385,6 +409,13 @@ bool MidiCCLearnManager::hasUnsavedChanges() const
 
 MidiCCLearnManager::Reading MidiCCLearnManager::readFile (const juce::File& file, std::string& text, Table& table) const
 {
+    auto encoding = MidiCCMapText::Encoding::utf8;
+    return readFile (file, text, table, encoding);
+}
+
+MidiCCLearnManager::Reading MidiCCLearnManager::readFile (const juce::File& file, std::string& text, Table& table,
+                                                          MidiCCMapText::Encoding& encoding) const
+{
     if (! file.exists())
         return Reading::missing;
 
@@ -393,7 +424,10 @@ MidiCCLearnManager::Reading MidiCCLearnManager::readFile (const juce::File& file
         return Reading::notRegular;
 
     juce::MemoryBlock utf8;
-    if (XmlInputGuard::readFile (file, XmlInputGuard::controllerMapLimit, utf8) != XmlInputGuard::Verdict::accepted)
+    if (RegularFile::read (file, XmlInputGuard::controllerMapLimit, utf8) != RegularFile::Result::read)
+        return Reading::notAMap;
+    encoding = MidiCCMapText::encodingOf (utf8);
+    if (XmlInputGuard::decode (utf8) != XmlInputGuard::Verdict::accepted)
         return Reading::notAMap;
 
     // A zero-byte file holds nothing worth protecting; treat it as missing.
@@ -440,10 +474,16 @@ void MidiCCLearnManager::takeUpSavedBindings()
         return;
 
     // A file gone or spoilt meanwhile takes no binding away; the next save says why it failed.
+    // A change made while reading skips the file: it is read again at the next chance, so the
+    // stamp is kept only with what was read.
     const auto countAtStart = changeCount.load();
     std::string text;
     Table table {};
-    if (readFile (mapFile, text, table) == Reading::map && changeCount.load() == countAtStart)
+    const auto reading = readFile (mapFile, text, table);
+    if (changeCount.load() != countAtStart)
+        return;
+
+    if (reading == Reading::map)
     {
         bindTable (table);
         savedTable = table;
@@ -453,138 +493,336 @@ void MidiCCLearnManager::takeUpSavedBindings()
 
 bool MidiCCLearnManager::saveToFile()
 {
+    return save (0) == Outcome::saved;
+}
+
+MidiCCLearnManager::Outcome MidiCCLearnManager::save (int lockWaitMs)
+{
     if (unreadableFileProblem.isNotEmpty() || mapFile == juce::File())
-        return false;
+        return Outcome::failed;
 
     const auto countAtStart = changeCount.load();
     const auto current = currentTable();
     const auto changed = changedParameters (savedTable, current);
     if (changed.isEmpty())
-        return true;
+        return Outcome::saved;
 
-    if (const auto problem = writeChanges (current, changed, countAtStart); problem.isNotEmpty())
+    juce::String problem;
+    const auto outcome = writeChanges (current, changed, countAtStart, lockWaitMs, problem);
+
+    if (outcome == Outcome::busy)
+    {
+        if (++busyTicks >= busyTicksBeforeTelling)
+            saveFailed ("another save has held its folder's lock for " + juce::String (busyTicks * saveIntervalMs / 1000) + " s");
+        return outcome;
+    }
+
+    busyTicks = 0;
+    if (outcome == Outcome::failed)
     {
         saveFailed (problem);
-        return false;
+        return outcome;
     }
 
     saveFailure.clear();
     saveFailureTold = false;
-    return true;
+    return outcome;
 }
 
-juce::String MidiCCLearnManager::writeChanges (const Table& current, const juce::Array<juce::RangedAudioParameter*>& changed,
-                                               unsigned int countAtStart)
+namespace
 {
-    // The folder as it is now: a link to it may have been aimed elsewhere since.
-    const auto folder = UserPresetFolder::locate (mapFile.getParentDirectory());
-    if (! folder.exists())
-        return "the preset folder is missing";
-    if (folder.holdsHome)
-        return "the preset folder leads to a folder holding your home folder";
-
-    // Instances (in this process or another) save one after the other: each reads what the
-    // one before wrote.
+    // The folder's lock, taken without waiting on another program for longer than asked.
     struct FolderLock
     {
-        int fd;
-        explicit FolderLock (const std::string& path) : fd (::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        enum class State
         {
-            if (fd >= 0)
-                ::flock (fd, LOCK_EX);
+            held,
+            busy,       // another save holds it
+            unavailable // the folder cannot be opened or the file system keeps no such locks
+        };
+
+        FolderLock (const std::string& path, int waitMs)
+        {
+            fd = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+
+            const auto giveUp = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, waitMs);
+            for (;;)
+            {
+                if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                {
+                    state = State::held;
+                    return;
+                }
+                if (errno == EINTR)
+                    continue;
+                if (errno != EWOULDBLOCK)
+                    return;
+                if ((juce::int32) (juce::Time::getMillisecondCounter() - giveUp) >= 0)
+                {
+                    state = State::busy;
+                    return;
+                }
+                ::usleep (5000);
+            }
         }
+
         ~FolderLock()
         {
             if (fd >= 0)
                 ::close (fd);
         }
-    } lock (folder.realPath);
 
-    const juce::File file (juce::String::fromUTF8 (folder.realPath.c_str()) + "/" + mapFile.getFileName());
-    juce::XmlElement whole ("MIDICCMap"), added ("MIDICCMap");
-    juce::StringArray changedIds;
-    for (auto* p : changed)
-        changedIds.add (p->paramID);
+        int fd = -1;
+        State state = State::unavailable;
+    };
 
-    for (size_t c = 0; c < (size_t) numControllers; ++c)
+    using Entry = std::tuple<int, float, float>;
+
+    // The controller and range a table gives p; (-1, 0, 0) when none.
+    template <typename Table>
+    Entry entryOf (const Table& table, const juce::RangedAudioParameter* p)
     {
-        for (auto& slot : current[c])
+        for (size_t c = 0; c < table.size(); ++c)
+            for (auto& slot : table[c])
+                if (slot.parameter == p)
+                    return { (int) c, slot.min, slot.max };
+        return { -1, 0.0f, 0.0f };
+    }
+
+    std::unique_ptr<juce::XmlElement> bindingElement (int controller, const juce::String& id, float min, float max)
+    {
+        auto element = std::make_unique<juce::XmlElement> ("Binding");
+        element->setAttribute ("cc", controller);
+        element->setAttribute ("paramID", id);
+        element->setAttribute ("min", (double) min);
+        element->setAttribute ("max", (double) max);
+        return element;
+    }
+}
+
+MidiCCLearnManager::Edit MidiCCLearnManager::editedMap (const std::string& before, MidiCCMapText::Encoding encoding,
+                                                        const Table& current,
+                                                        const juce::Array<juce::RangedAudioParameter*>& changed) const
+{
+    const auto tableOf = [this] (const std::string& text, Table& table)
+    {
+        const auto root = XmlInputGuard::parse (text.data(), text.size(), text.size());
+        if (root != nullptr)
+            table = tableFrom (*root);
+        return root != nullptr;
+    };
+
+    Edit edit;
+
+    // Which changes the file has room for: without the elements of the parameters that change,
+    // a controller keeps the slots the file gives the others; each new binding needs one more.
+    // A refused parameter keeps its elements, which may take a slot another change counted on.
+    juce::Array<juce::RangedAudioParameter*> kept;
+    Table others {};
+    for (;;)
+    {
+        kept = changed;
+        kept.removeValuesIn (edit.refused);
+        juce::StringArray ids;
+        for (auto* p : kept)
+            ids.add (p->paramID);
+        MidiCCMapText base (before);
+        base.removeBindingsOf (ids);
+        tableOf (base.text(), others);
+        auto room = others;
+
+        const auto refusedBefore = edit.refused.size();
+        for (size_t c = 0; c < (size_t) numControllers; ++c)
         {
-            if (slot.parameter == nullptr)
-                continue;
-            for (auto* into : { &whole, &added })
+            for (auto& slot : current[c])
             {
-                if (into == &added && ! changed.contains (slot.parameter))
+                if (slot.parameter == nullptr || ! kept.contains (slot.parameter))
                     continue;
-                auto* element = into->createNewChildElement ("Binding");
-                element->setAttribute ("cc", (int) c);
-                element->setAttribute ("paramID", slot.parameter->paramID);
-                element->setAttribute ("min", (double) slot.min);
-                element->setAttribute ("max", (double) slot.max);
+                auto free = std::find_if (room[c].begin(), room[c].end(), [] (const PlainSlot& s) { return s.parameter == nullptr; });
+                if (free != room[c].end())
+                    free->parameter = slot.parameter;
+                else
+                    edit.refused.add (slot.parameter);
             }
         }
+        if (edit.refused.size() == refusedBefore)
+            break;
     }
+
+    // Each binding in the element that holds it now; where the reader would then not give it
+    // its slot (an earlier element of another parameter still counted there), before the end.
+    for (const bool atEnd : { false, true })
+    {
+        MidiCCMapText text (before, encoding);
+        juce::XmlElement added ("MIDICCMap");
+        juce::StringArray forgotten;
+        for (auto* p : kept)
+            if (std::get<0> (entryOf (current, p)) < 0)
+                forgotten.add (p->paramID);
+        for (size_t c = 0; c < (size_t) numControllers; ++c)
+        {
+            for (auto& slot : current[c])
+            {
+                if (slot.parameter == nullptr || ! kept.contains (slot.parameter))
+                    continue;
+                auto element = bindingElement ((int) c, slot.parameter->paramID, slot.min, slot.max);
+                if (! text.setBinding (slot.parameter->paramID, *element, atEnd))
+                    added.addChildElement (element.release());
+            }
+        }
+        text.removeBindingsOf (forgotten);
+        text.append (added);
+
+        Table written {};
+        if (! tableOf (text.text(), written))
+            continue;
+
+        // The changes as meant, and every other parameter as the file has it without them.
+        bool asMeant = true;
+        for (const Table* table : std::initializer_list<const Table*> { &written, &others, &current })
+            for (auto& slots : *table)
+                for (auto& slot : slots)
+                    if (auto* p = slot.parameter)
+                        asMeant = asMeant && entryOf (written, p) == entryOf (kept.contains (p) ? current : others, p);
+
+        if (asMeant)
+        {
+            edit.bytes = text.bytes();
+            edit.table = written;
+            edit.ok = true;
+            break;
+        }
+    }
+    return edit;
+}
+
+MidiCCLearnManager::Outcome MidiCCLearnManager::writeChanges (const Table& current,
+                                                              const juce::Array<juce::RangedAudioParameter*>& changed,
+                                                              unsigned int countAtStart, int lockWaitMs, juce::String& problem)
+{
+    // The folder as it is now: a link to it may have been aimed elsewhere since.
+    const auto folder = UserPresetFolder::locate (mapFile.getParentDirectory());
+    if (! folder.exists())
+        return problem = "the preset folder is missing", Outcome::failed;
+    if (folder.holdsHome)
+        return problem = "the preset folder leads to a folder holding your home folder", Outcome::failed;
+
+    // Instances (in this process or another) save one after the other: each reads what the
+    // one before wrote. Where the folder cannot be locked at all (it cannot be opened, or its
+    // file system keeps no locks), the save goes ahead unlocked and checks the file instead:
+    // unchanged since it was read just before the replace, and holding what was written after
+    // it; otherwise the change stays unsaved and goes out at the next tick, merged again.
+    const FolderLock lock (folder.realPath, lockWaitMs);
+    if (lock.state == FolderLock::State::busy)
+        return Outcome::busy;
+    const bool locked = lock.state == FolderLock::State::held;
+
+    const juce::File file (juce::String::fromUTF8 (folder.realPath.c_str()) + "/" + mapFile.getFileName());
+    const auto stampAtRead = stampOf (file);
+
+    juce::XmlElement whole ("MIDICCMap");
+    for (size_t c = 0; c < (size_t) numControllers; ++c)
+        for (auto& slot : current[c])
+            if (slot.parameter != nullptr)
+                whole.addChildElement (bindingElement ((int) c, slot.parameter->paramID, slot.min, slot.max).release());
     const auto wholeText = whole.toString().toStdString();
 
-    std::string before, after;
-    Table onDisk {};
+    std::string before, beforeBytes, after;
+    Table onDisk {}, written = current;
+    juce::Array<juce::RangedAudioParameter*> refused;
     FileReplacer::Result result;
     struct stat entry {};
 
     if (::lstat (file.getFullPathName().toRawUTF8(), &entry) != 0)
     {
         if (errno != ENOENT)
-            return "it cannot be reached (" + FileReplacer::Result { errno }.describe() + ")";
+            return problem = "it cannot be reached (" + FileReplacer::Result { errno }.describe() + ")", Outcome::failed;
         // Only here, and never through a link: a new file in the user folder.
         after = wholeText;
         result = FileReplacer::create (file, after);
     }
     else
     {
-        switch (readFile (file, before, onDisk))
+        auto encoding = MidiCCMapText::Encoding::utf8;
+        switch (readFile (file, before, onDisk, encoding))
         {
             case Reading::missing:
                 if (S_ISLNK (entry.st_mode) && ! file.exists())
-                    return "it is a link to a missing file";
+                    return problem = "it is a link to a missing file", Outcome::failed;
                 after = wholeText;
                 break;
-            case Reading::notRegular: return "it is not a regular file";
-            case Reading::notAMap:    return "it is not a map this plug-in can read";
+            case Reading::notRegular: return problem = "it is not a regular file", Outcome::failed;
+            case Reading::notAMap:    return problem = "it is not a map this plug-in can read", Outcome::failed;
             case Reading::map:
             {
-                MidiCCMapText text (before);
-                text.removeBindingsOf (changedIds);
-                text.append (added);
-                after = text.text();
+                auto edit = editedMap (before, encoding, current, changed);
+                if (! edit.ok)
+                    return problem = "it could not take the change", Outcome::failed;
+                beforeBytes = MidiCCMapText (before, encoding).bytes();
+                after = std::move (edit.bytes);
+                written = edit.table;
+                refused = edit.refused;
                 break;
             }
         }
 
         // The writer leaves what the user made read only as it is.
-        if (after != before)
+        if (after != beforeBytes)
+        {
+            if (! locked && stampOf (file) != stampAtRead)
+                return Outcome::busy;
             result = FileReplacer::replace (file, after);
+        }
     }
 
     if (result.error == EACCES)
-        return "it is read only";
+        return problem = "it is read only", Outcome::failed;
     if (! result.ok())
-        return "the write failed (" + result.describe() + ")";
+        return problem = "the write failed (" + result.describe() + ")", Outcome::failed;
+
+    if (! locked)
+    {
+        juce::MemoryBlock now;
+        if (RegularFile::read (file, XmlInputGuard::controllerMapLimit, now) != RegularFile::Result::read
+            || std::string (static_cast<const char*> (now.getData()), now.getSize()) != after)
+            return Outcome::busy;
+    }
 
     savedStamp = stampOf (mapFile);
-    const auto written = XmlInputGuard::parse (after.data(), after.size(), after.size());
-    if (written != nullptr && parameterState != nullptr && changeCount.load() == countAtStart)
+    if (parameterState != nullptr && changeCount.load() == countAtStart)
     {
-        // What other instances saved comes in with this instance's own changes.
-        const auto table = tableFrom (*written);
-        bindTable (table);
-        savedTable = table;
+        // What other instances saved comes in with this instance's own changes; a refused
+        // binding goes back to what the file has.
+        bindTable (written);
+        savedTable = written;
+        for (auto* p : refused)
+            refusedBindings.push_back ({ p, std::get<0> (entryOf (current, p)) });
     }
     else
     {
-        // A change made meanwhile stays unsaved and goes out at the next tick.
+        // A change made meanwhile stays unsaved and goes out at the next tick, and so does a
+        // refused binding, which is then told.
         savedTable = current;
+        for (auto* p : refused)
+        {
+            for (auto& slots : savedTable)
+                for (auto& slot : slots)
+                    if (slot.parameter == p)
+                        slot.parameter = nullptr;
+            const auto [controller, min, max] = entryOf (written, p);
+            if (controller < 0)
+                continue;
+            for (auto& slot : savedTable[(size_t) controller])
+                if (slot.parameter == nullptr)
+                {
+                    slot = { p, min, max };
+                    break;
+                }
+        }
     }
-    return {};
+    return refused.isEmpty() ? Outcome::saved : Outcome::refused;
 }
 
 void MidiCCLearnManager::leaveFileAlone (const juce::String& problem)
@@ -599,6 +837,11 @@ void MidiCCLearnManager::saveFailed (const juce::String& problem)
 
     saveFailure = "Not saved to " + mapFile.getFileName() + ": " + problem
                 + ". The mappings work until the plug-in closes; saving is tried again.";
+}
+
+std::vector<MidiCCLearnManager::RefusedBinding> MidiCCLearnManager::takeRefusedBindings()
+{
+    return std::exchange (refusedBindings, {});
 }
 
 juce::String MidiCCLearnManager::takeUnsavedMappingsNotice()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace quillmoor
 {
@@ -76,7 +77,9 @@ bool isValidUtf8 (const char* begin, const char* end) noexcept
     return true;
 }
 
-bool isSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+// XML's white space only. JUCE's reader also skips \v and \f, which no well-formed document
+// holds between its markup; a tag holding them would be read one way and edited another.
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A character of a numeric reference; codes no text can hold (zero, a surrogate, beyond
 // U+10FFFF, none of which the check lets through) are left out.
@@ -127,8 +130,9 @@ int digitValue (char c, bool hex) noexcept
 class NameSet
 {
 public:
-    // False once the name would be one more than the cap allows.
-    bool add (std::string_view name) noexcept
+    // The name's number (0 for the first name met), or -1 once the name would be one more
+    // than the cap allows.
+    int add (std::string_view name) noexcept
     {
         auto slot = hash (name) & (tableSize - 1);
 
@@ -136,15 +140,15 @@ public:
         {
             const auto& known = names[table[slot] - 1];
             if (known.size == name.size() && std::memcmp (known.data, name.data(), name.size()) == 0)
-                return true;
+                return table[slot] - 1;
         }
 
         if (count == XmlInputGuard::maxDistinctNames)
-            return false;
+            return -1;
 
         names[count] = { name.data(), name.size() };
         table[slot] = (juce::uint16) ++count;
-        return true;
+        return count - 1;
     }
 
 private:
@@ -172,7 +176,8 @@ private:
 
 // Walks the text the way JUCE's XmlDocument reads it. Only a plain, well-formed form is
 // accepted, one on which the two cannot disagree about where an element starts or ends: no
-// white space after '<', nothing but attributes inside a tag, every value quoted, every '&' a
+// white space after '<', nothing but attributes inside a tag (no name twice, only XML's white
+// space between them), every value quoted, every '&' a
 // predefined or numeric reference (any other entity would make the reader search ahead for a
 // ';' past the end of the value), every close tag naming the element it closes, no document
 // type declaration, processing instructions only outside the root element, and after the root
@@ -202,7 +207,7 @@ public:
             const std::string_view tagName (name, (size_t) (p - name));
             openTags[(size_t) depth - 1] = tagName;
 
-            if (! names.add (tagName))
+            if (names.add (tagName) < 0)
                 return Verdict::tooManyNames;
 
             if (reportsOutline())
@@ -239,6 +244,10 @@ private:
     int depth = 0;
     std::array<std::string_view, (size_t) XmlInputGuard::maxDepth> openTags;
     NameSet names;
+    // For each name, the last element (counted from 1) that had it as an attribute: a name
+    // given twice on one element is read by its first value and could be edited by its last.
+    std::array<juce::uint32, (size_t) XmlInputGuard::maxDistinctNames> attributeOf {};
+    juce::uint32 elementCount = 0;
 
     // White space, comments and processing instructions, as they may stand before and after the
     // root element; false at one that is never closed.
@@ -312,6 +321,8 @@ private:
     // After the tag name: attributes, then '>' or "/>".
     Tag readRestOfTag()
     {
+        ++elementCount;
+
         for (int attributes = 0;; ++attributes)
         {
             skipSpace();
@@ -335,8 +346,12 @@ private:
             skipName();
             const std::string_view attributeName (name, (size_t) (p - name));
 
-            if (attributes == XmlInputGuard::maxAttributesPerElement || ! names.add (attributeName))
+            const auto number = attributes == XmlInputGuard::maxAttributesPerElement ? -1 : names.add (attributeName);
+            if (number < 0)
                 return Tag::tooManyNames;
+
+            if (std::exchange (attributeOf[(size_t) number], elementCount) == elementCount)
+                return Tag::bad;
 
             skipSpace();
 
@@ -565,16 +580,28 @@ XmlInputGuard::Verdict XmlInputGuard::readFile (const juce::File& file, size_t m
         case RegularFile::Result::unreadable: return Verdict::unreadable;
     }
 
-    const auto* bytes = static_cast<const unsigned char*> (raw.getData());
-    const auto size = raw.getSize();
+    const auto verdict = decode (raw);
+    utf8 = std::move (raw);
+    return verdict;
+}
 
-    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return utf16ToUtf8 (bytes + 2, size - 2, bytes[0] == 0xfe, utf8) ? Verdict::accepted : Verdict::badEncoding;
+XmlInputGuard::Verdict XmlInputGuard::decode (juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+    {
+        juce::MemoryBlock utf8;
+        if (! utf16ToUtf8 (data + 2, size - 2, data[0] == 0xfe, utf8))
+            return Verdict::badEncoding;
+        bytes = std::move (utf8);
+        return Verdict::accepted;
+    }
 
     // UTF-8 as read, without a copy: a scan reads thousands of presets.
-    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
-        raw.removeSection (0, 3);
-    utf8 = std::move (raw);
+    if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf)
+        bytes.removeSection (0, 3);
     return Verdict::accepted;
 }
 

@@ -13,7 +13,8 @@ namespace quillmoor
 // nested element, steps past the end of text that is not valid UTF-8 and expands entities that a
 // document type declaration defines (into elements, or from other files). So the bytes are
 // checked before the reader sees them: a size cap, strict UTF-8, and plain, well-formed XML
-// (elements whose close tags match their open tags, quoted attributes, comments, CDATA, the
+// (elements whose close tags match their open tags, quoted attributes, none twice on one element,
+// only space, tab, CR and LF as white space in markup, comments, CDATA, the
 // predefined and numeric character references, a declaration or other processing instructions
 // before the root, nothing but comments, processing instructions and white space after it)
 // scanned the way the reader will read it, with a nesting limit and caps on attribute names.
@@ -92,5 +93,7 @@ public:
     // A file's text as UTF-8 (a byte-order mark dropped, UTF-16 converted), not yet checked:
     // `unreadable` or `tooLarge` as RegularFile reads, `badEncoding` for broken UTF-16.
     static Verdict readFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& utf8);
+    // The same for bytes already read (a file's whole contents): `bytes` becomes the UTF-8 text.
+    static Verdict decode (juce::MemoryBlock& bytes);
 };
 } // namespace quillmoor

@@ -428,3 +428,42 @@ TEST_F (WindowLearn, AMapSaveThatFailsAtItsTickIsToldInTheOpenEditor)
     ::chmod (file.getFullPathName().toRawUTF8(), 0644);
     file.deleteFile();
 }
+
+// A learn that the map file had no room for at the map's tick (another instance filled CC10
+// first and saved) is told in the open editor as a full controller is told, once, and the knob
+// keeps the mapping it had.
+TEST_F (WindowLearn, ALearnTheMapFileHadNoRoomForIsToldInTheOpenEditor)
+{
+    const auto file = userMapFile();
+    auto& w = openEditor();
+    ASSERT_GE (map().bindParameter (param ("pw1"), 7), 0);
+    ASSERT_TRUE (map().saveToFile());
+    {
+        PlainSynthAudioProcessor other;
+        for (auto* id : { "ps1", "pe1", "pt1", "os" })
+            ASSERT_GE (other.ccLearnManager.bindParameter (other.parameterState.getParameter (id), 10), 0);
+        ASSERT_TRUE (other.ccLearnManager.saveToFile());
+    }
+
+    learnOf ("pw1").handleMenuResult (MidiCCLearnAttachment::learnItem);
+    sendControllers ({ { 10, 64 } });
+    learnOf ("pw1").timerCallback();
+    EXPECT_EQ (bindingOf ("pw1"), (Binding { 10, 0.0f, 1.0f })) << "bound here: the file is not read yet";
+    EXPECT_EQ (boxShown(), nullptr);
+
+    map().timerCallback();
+    w.timerCallback();
+    auto* box = boxShown();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->titleLabel.getText(), "CC already full");
+    EXPECT_EQ (box->messageLabel.getText(), "CC 10 already has 4 parameters assigned to it. Forget one of them first. "
+                                            "The existing mapping on CC 7 is kept.");
+    EXPECT_EQ (bindingOf ("pw1"), (Binding { 7, 0.0f, 1.0f }));
+    EXPECT_EQ (menuOf ("pw1")[1], (MenuEntry { "Edit mapping (CC 7)...", true }));
+    box->setVisible (false);
+
+    map().timerCallback();
+    w.timerCallback();
+    EXPECT_EQ (boxShown(), nullptr) << "told once";
+    file.deleteFile();
+}

@@ -364,6 +364,11 @@ TEST_F (MidiCCMapFile, FilesThatAreNotMapsOfOursAreLeftUntouched)
               "<Binding cc=\"9\" paramID=\"pt1\" min=\"0.2\" max=\"0.6\"/><Binding cc=\"10\" paramID=\"os\"/>" },
         { "a second element after the root", "<MIDICCMap/>" + binding },
         { "another root element", "<ControllerMap>" + binding + "</ControllerMap>" },
+        // Read by the first value, edited by the last: a "Forget" would come back at the next load.
+        { "a binding's attribute given twice", "<MIDICCMap><Binding cc=\"7\" paramID=\"pw1\" paramID=\"ps1\"/></MIDICCMap>" },
+        // Skipped by the reader, not by the edit: the old element would stay beside the new.
+        { "a vertical tab in a binding", "<MIDICCMap><Binding\vcc=\"7\" paramID=\"ps1\"/></MIDICCMap>" },
+        { "a form feed in a binding", "<MIDICCMap><Binding cc=\"7\"\fparamID=\"ps1\"/></MIDICCMap>" },
         { "one level too deep", "<MIDICCMap>" + binding + juce::String::repeatedString ("<a>", XmlInputGuard::maxDepth).toStdString()
                                     + juce::String::repeatedString ("</a>", XmlInputGuard::maxDepth).toStdString() + "</MIDICCMap>" },
         { "not UTF-8", "<MIDICCMap>" + binding + "<!-- \xc0\xaf --></MIDICCMap>" },

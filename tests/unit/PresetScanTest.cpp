@@ -104,7 +104,6 @@ TEST_F (PresetScan, ListedTextsAreWhatTheDocumentHolds)
 {
     const char* documents[] {
         "<Brenvale><PROGRAM NAME=\"A &amp; B &lt;&gt; &quot;q&quot; &apos;s&apos;\" TYPE='single' AUTHOR=\"&#x263A;&#9731;\"/></Brenvale>",
-        "<Brenvale><PROGRAM NAME=\"first\" NAME=\"second\" TYPE=\"t1\" TYPE=\"t2\"/></Brenvale>",
         "<Brenvale><NOTES TEXT=\"notes first\"/><program NAME=\"lower\"/><PROGRAM NAME=\"upper\"/><notes TEXT=\"ignored\"/></Brenvale>",
         "<Brenvale NAME=\"root attribute\"><group><PROGRAM NAME=\"deeper\"/></group><PROGRAM AUTHOR=\"only author\"/></Brenvale>",
         "<?xml version=\"1.0\"?>\n<!-- <PROGRAM NAME=\"comment\"/> -->\n<Brenvale><![CDATA[<PROGRAM NAME=\"cdata\"/>]]>"
@@ -127,6 +126,11 @@ TEST_F (PresetScan, ListedTextsAreWhatTheDocumentHolds)
         EXPECT_EQ (listed->info.author, expected.author);
         EXPECT_EQ (listed->info.notes, expected.notes);
     }
+
+    // An attribute given twice is no well-formed XML: the reader would list the first value and
+    // an edit could change the last, so the document is no preset.
+    const auto twice = write (user, "twice.xml", "<Brenvale><PROGRAM NAME=\"first\" NAME=\"second\" TYPE=\"t1\" TYPE=\"t2\"/></Brenvale>");
+    EXPECT_FALSE (quillmoor::PresetHeader::read (twice, state()).has_value());
 
     // A hand edit saved as UTF-16 reads the same.
     const auto wide = user.getChildFile ("wide.xml");

@@ -162,6 +162,16 @@ TEST (XmlInputGuard, OnlyPlainXmlIsAccepted)
         // Followed by text, the reader loops for ever on it.
         { "processing instruction in content", "<r><?p?>x</r>", Verdict::malformed },
         { "non-ASCII white space in a tag", "<r\xc2\xa0" "a=\"1\"/>", Verdict::malformed },
+        // The reader keeps both and reads the first; an edit could change the last.
+        { "an attribute given twice", "<r><a x=\"1\" y=\"2\" x=\"3\"/></r>", Verdict::malformed },
+        { "an attribute given twice on the root", "<r x='1' x='1'/>", Verdict::malformed },
+        // Not XML's white space, though the reader skips them.
+        { "vertical tab in a tag", "<r><a\vx=\"1\"/></r>", Verdict::malformed },
+        { "form feed in a tag", "<r><a x=\"1\"\f/></r>", Verdict::malformed },
+        { "form feed in a close tag", "<r></r\f>", Verdict::malformed },
+        { "vertical tab before the root", "\v<r/>", Verdict::malformed },
+        { "one name on two elements", "<r x=\"1\"><a x=\"2\"/><a x=\"3\"/></r>", Verdict::accepted },
+        { "tab, CR and LF in a tag", "<r\tx=\"1\"\r\ny\n=\r'2'\t/>", Verdict::accepted },
     });
 }
 
@@ -469,7 +479,8 @@ TEST (XmlInputGuard, AttributesOfAnElementAndDistinctNamesOfADocumentAreCapped)
     expectVerdicts ({
         { "attributes up to the cap", "<r" + attributes (perElement, numbered) + "/>", Verdict::accepted },
         { "one attribute more", "<r" + attributes (perElement + 1, numbered) + "/>", Verdict::tooManyNames },
-        { "one attribute more, all of one name", "<r" + attributes (perElement + 1, same) + "/>", Verdict::tooManyNames },
+        // A name given twice is refused at its second use, long before the cap.
+        { "one attribute more, all of one name", "<r" + attributes (perElement + 1, same) + "/>", Verdict::malformed },
         { "one attribute more on an inner element", "<r><a/><b" + attributes (perElement + 1, numbered) + "></b></r>", Verdict::tooManyNames },
         { "distinct names up to the cap", atTheCap, Verdict::accepted },
         { "one distinct name more", distinctAttributeNames (distinct - 1, perElement), Verdict::tooManyNames },
