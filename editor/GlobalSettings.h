@@ -48,7 +48,7 @@ struct GlobalSettings
     // The file is outside input: size, encoding and nesting are checked before it is parsed.
     static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 
-    // The four fields as `load` left them; none before a load.
+    // The four fields as `load` left them, or as the last save left the file; none before a load.
     std::optional<std::array<int32_t, 4>> loadedValues;
 
     // Leading white space, optional sign, then decimal digits up to the first other
