@@ -32,21 +32,23 @@ struct GlobalSettings
     // Defaults, then whatever the file holds. An empty folder leaves every field as it is.
     void load();
 
-    // Writes the four fields into the file as it is now: where the file holds settings already
-    // (another instance's editor may have saved since this one read them), only the fields
-    // changed since `load` are written, and whatever else it holds stays. A link stays a link
-    // and the file keeps its permissions. A file the reader refuses, one made read only and a
-    // link that leads nowhere are left alone. On failure (no folder, a file left alone, a
-    // refused write) the failure report runs and false is returned.
-    bool save() const;
+    // Writes the fields this instance changed since `load` (or its last save) into the file as
+    // it is now, where they differ from what it holds: in place, so that comments, layout and
+    // whatever else it holds (another editor's change, a newer version's settings) stay. With
+    // nothing to change nothing is written at all. A missing file is made with all four fields.
+    // A link stays a link and the file keeps its permissions. A file the reader refuses, one
+    // made read only and a link that leads nowhere are left alone. A save that cannot be made
+    // (no folder, a file left alone, a refused write) returns false and is told once, with its
+    // cause: not again at later saves while the cause and the file stay the same.
+    bool save();
 
-    // Shows the failure message; tests replace it.
-    static std::function<void()> reportSaveFailure;
+    // Shows the failure message ("Failed!" and the cause); tests replace it.
+    static std::function<void (const juce::String& message)> reportSaveFailure;
 
     // The file is outside input: size, encoding and nesting are checked before it is parsed.
     static std::unique_ptr<juce::XmlElement> readXml (const juce::File& file);
 
-    // The four fields as `load` left them; none before a load.
+    // The four fields as `load` left them, or as the last save left the file; none before a load.
     std::optional<std::array<int32_t, 4>> loadedValues;
 
     // Leading white space, optional sign, then decimal digits up to the first other
@@ -54,5 +56,7 @@ struct GlobalSettings
     static int32_t parseLeadingInt (const juce::String& text) noexcept;
 
 private:
-    bool writeFile() const;
+    // Why the file could not take the change; empty when it holds the fields now.
+    juce::String writeFile();
+    std::array<int32_t, 4> values() const noexcept;
 };

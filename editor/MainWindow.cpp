@@ -77,8 +77,13 @@ MainWindow::~MainWindow()
 {
     releaseLookAndFeels();
 
-    settings.windowWidth = juce::jlimit (GlobalSettings::minimumWidth, GlobalSettings::maximumWidth, windowWidth);
-    settings.setColours = colourMode ? 1 : 0;
+    // A field changes only where the editor shows something else than the file gave it (a
+    // width out of range opened at the default, a colour value other than 1 meant light).
+    const int width = juce::jlimit (GlobalSettings::minimumWidth, GlobalSettings::maximumWidth, windowWidth);
+    if (width != GlobalSettings::acceptedWidth (settings.windowWidth))
+        settings.windowWidth = width;
+    if (colourMode != (settings.setColours == 1))
+        settings.setColours = colourMode ? 1 : 0;
     settings.save();
 
     stopTimer();

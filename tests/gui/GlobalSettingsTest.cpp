@@ -1,4 +1,4 @@
-// The settings file: read rules, the bytes written and failure handling.
+// The settings file: read rules, the bytes written, what a save keeps and failure handling.
 #include "editor/GlobalSettings.h"
 #include "tests/gui/EditorTestKit.h"
 #include "tests/gui/LookAndFeelTestKit.h"
@@ -19,14 +19,19 @@ protected:
     juce::TemporaryFile folder;
     GlobalSettings settings;
     int failures = 0;
-    std::function<void()> savedReporter;
+    juce::StringArray messages;
+    std::function<void (const juce::String&)> savedReporter;
 
     void SetUp() override
     {
         ASSERT_TRUE (folder.getFile().createDirectory());
         settings.folder = folder.getFile().getChildFile ("Brenvale").getFullPathName();
         savedReporter = GlobalSettings::reportSaveFailure;
-        GlobalSettings::reportSaveFailure = [this] { ++failures; };
+        GlobalSettings::reportSaveFailure = [this] (const juce::String& message)
+        {
+            ++failures;
+            messages.add (message);
+        };
     }
 
     void TearDown() override
@@ -163,7 +168,9 @@ TEST_F (SettingsFile, FailedWritesAreReportedAndKeepTheFields)
 TEST_F (SettingsFile, DefaultReporterShowsTheSavingSettingsBox)
 {
     GlobalSettings::reportSaveFailure = savedReporter;
-    settings.folder = {};
+    const auto blocker = folder.getFile().getChildFile ("plain");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    settings.folder = blocker.getChildFile ("Brenvale").getFullPathName();
     EXPECT_FALSE (settings.save());
 
     juce::AlertWindow* box = nullptr;
@@ -215,14 +222,16 @@ TEST_F (SettingsFile, ASaveKeepsWhatAnotherEditorSavedMeanwhile)
     EXPECT_EQ (now.setColours, 0);
     EXPECT_EQ (now.windowWidth, 800);
     EXPECT_TRUE (file().loadFileAsString().contains ("ID=\"glb_new\" Value=\"7\""));
-    EXPECT_TRUE (file().loadFileAsString().contains ("ID=\"glb_stt\"")) << "a field the file lacked is added";
+    EXPECT_FALSE (file().loadFileAsString().contains ("ID=\"glb_stt\"")) << "a field nobody changed is not added";
     EXPECT_EQ (failures, 0);
 }
 
-// The file as the user set it up stays so. A file the reader refuses (another program's, a broken
-// one), one made read only and a link that leads nowhere are left alone and the failure is told;
-// a link stays a link and the file it leads to keeps its mode; a missing file is made in the
-// settings folder.
+// The file as the user set it up stays so. With nothing changed in the editor nothing is
+// written, whatever the file is (same inode, same bytes, no message). With a change: a file the
+// reader refuses (another program's, a broken one), one made read only and a link that leads
+// nowhere are left alone and the failure is told with its cause; a link stays a link and the
+// file it leads to keeps its mode; a missing file is made in the settings folder, also when
+// nothing changed.
 TEST_F (SettingsFile, TheFileStaysAsTheUserSetItUp)
 {
     struct Case
@@ -231,24 +240,32 @@ TEST_F (SettingsFile, TheFileStaysAsTheUserSetItUp)
         const char* content; // null: no file
         mode_t mode;
         enum { plain, link, danglingLink } kind;
-        bool saved;
+        bool change, saved;
+        const char* cause; // in the message, when not saved
     };
-    const char* valid = "<?xml version=\"1.0\"?>\n<ALLSETTINGS><SETTING ID=\"glb_wsz\" Value=\"1000\">Window Width</SETTING></ALLSETTINGS>\n";
+    const char* valid = "<?xml version=\"1.0\"?>\n<!-- mine -->\n<ALLSETTINGS><SETTING ID=\"glb_wsz\" Value=\"1000\">Window Width</SETTING></ALLSETTINGS>\n";
+    const char* otherProgram = "<SETTINGS><SETTING ID=\"glb_wsz\" Value=\"800\"/></SETTINGS>";
     const std::vector<Case> cases {
-        { "another program's document", "<SETTINGS><SETTING ID=\"glb_wsz\" Value=\"800\"/></SETTINGS>", 0644, Case::plain, false },
-        { "a broken document", "<ALLSETTINGS><SETTING ID=", 0644, Case::plain, false },
-        { "a read-only file", valid, 0400, Case::plain, false },
-        { "a link that leads nowhere", nullptr, 0644, Case::danglingLink, false },
-        { "a link into a dotfiles folder", valid, 0600, Case::link, true },
-        { "a plain file of mode 0640", valid, 0640, Case::plain, true },
-        { "no file", nullptr, 0644, Case::plain, true },
+        { "another program's document", otherProgram, 0644, Case::plain, true, false, "not a settings file" },
+        { "a broken document", "<ALLSETTINGS><SETTING ID=", 0644, Case::plain, true, false, "not a settings file" },
+        { "a read-only file", valid, 0400, Case::plain, true, false, "read only" },
+        { "a link that leads nowhere", nullptr, 0644, Case::danglingLink, true, false, "link to a missing file" },
+        { "a link into a dotfiles folder", valid, 0600, Case::link, true, true, nullptr },
+        { "a plain file of mode 0640", valid, 0640, Case::plain, true, true, nullptr },
+        { "no file", nullptr, 0644, Case::plain, true, true, nullptr },
+        { "nothing changed: a file with a comment", valid, 0644, Case::plain, false, true, nullptr },
+        { "nothing changed: a read-only file", valid, 0444, Case::plain, false, true, nullptr },
+        { "nothing changed: another program's document", otherProgram, 0644, Case::plain, false, true, nullptr },
+        { "nothing changed: a link that leads nowhere", nullptr, 0644, Case::danglingLink, false, true, nullptr },
+        { "nothing changed: no file", nullptr, 0644, Case::plain, false, true, nullptr },
     };
     const auto elsewhere = folder.getFile().getChildFile ("dotfiles/settings.xml");
     const auto statOf = [] (const juce::File& f)
     {
         struct stat info {};
         const bool there = ::stat (f.getFullPathName().toRawUTF8(), &info) == 0;
-        return std::make_tuple (there, f.isSymbolicLink(), there ? info.st_mode & 07777 : 0u, f.loadFileAsString());
+        return std::make_tuple (there, f.isSymbolicLink(), there ? info.st_mode & 07777 : 0u, f.loadFileAsString(),
+                                there ? info.st_ino : (ino_t) 0);
     };
 
     for (const auto& c : cases)
@@ -268,27 +285,108 @@ TEST_F (SettingsFile, TheFileStaysAsTheUserSetItUp)
             ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), file().getFullPathName().toRawUTF8()), 0);
         }
         const auto before = statOf (file());
+        const bool existed = std::get<0> (before) || c.kind == Case::danglingLink;
 
         failures = 0;
+        messages.clear();
         settings.load();
-        settings.windowWidth = 777;
+        if (c.change)
+            settings.windowWidth = 777;
         EXPECT_EQ (settings.save(), c.saved);
-        EXPECT_EQ (failures, c.saved ? 0 : 1) << "a file left alone is a failed save, and told";
-
-        const auto after = statOf (file());
+        EXPECT_EQ (failures, c.saved ? 0 : 1) << "a file left alone for a change is a failed save, and told";
         if (! c.saved)
         {
-            EXPECT_EQ (after, before);
+            ASSERT_EQ (messages.size(), 1);
+            EXPECT_TRUE (messages[0].startsWith ("Failed!\n")) << messages[0];
+            EXPECT_TRUE (messages[0].contains (c.cause)) << messages[0];
+        }
+
+        const auto after = statOf (file());
+        if (! c.saved || (! c.change && existed))
+        {
+            EXPECT_EQ (after, before) << "left as it was: the same inode and bytes";
             EXPECT_FALSE (elsewhere.exists() && c.kind == Case::danglingLink) << "nothing made where a link leads";
             continue;
         }
         EXPECT_EQ (std::get<1> (after), c.kind == Case::link) << "a link stays a link";
         EXPECT_EQ (std::get<2> (after), c.content != nullptr ? c.mode : std::get<2> (after));
-        EXPECT_TRUE (std::get<3> (after).contains ("ID=\"glb_wsz\" Value=\"777\""));
+        const auto width = juce::String (c.change ? 777 : 1296);
+        EXPECT_TRUE (std::get<3> (after).contains ("ID=\"glb_wsz\" Value=\"" + width + "\""));
+        if (c.content != nullptr)
+            EXPECT_TRUE (std::get<3> (after).contains ("<!-- mine -->")) << "the comment stays";
+        else
+            EXPECT_TRUE (std::get<3> (after).contains ("ID=\"glb_col\"")) << "a new file has all four fields";
         GlobalSettings again;
         again.folder = settings.folder;
         again.load();
-        EXPECT_EQ (again.windowWidth, 777);
+        EXPECT_EQ (again.windowWidth, c.change ? 777 : 1296);
     }
     file().deleteFile();
+}
+
+// A change goes into the file as the user laid it out: only the changed value's digits change,
+// a setting the file lacked is added before its end in its own layout, and comments, other
+// elements, attributes, a byte-order mark and line ends stay.
+TEST_F (SettingsFile, AChangeKeepsTheFilesTextAroundIt)
+{
+    struct Case
+    {
+        const char* what;
+        int colours;
+        std::string before, after;
+    };
+    const std::vector<Case> cases {
+        { "comments and a newer version's setting, LF", 0,
+          "<?xml version=\"1.0\"?>\n<!-- my editor set-up -->\n<ALLSETTINGS>\n\t<SETTING Value='1000' ID=\"glb_wsz\" note=\"wide\">Window Width</SETTING>\n"
+          "\t<!-- later -->\n\t<SETTING ID=\"glb_new\" Value=\"7\"/>\n</ALLSETTINGS>\n",
+          "<?xml version=\"1.0\"?>\n<!-- my editor set-up -->\n<ALLSETTINGS>\n\t<SETTING Value='777' ID=\"glb_wsz\" note=\"wide\">Window Width</SETTING>\n"
+          "\t<!-- later -->\n\t<SETTING ID=\"glb_new\" Value=\"7\"/>\n\t<SETTING ID=\"glb_col\" Value=\"0\">Set Colours</SETTING>\n</ALLSETTINGS>\n" },
+        { "a byte-order mark, CRLF, a setting without a value (read as 0)", 1,
+          "\xef\xbb\xbf<ALLSETTINGS>\r\n  <SETTING ID=\"glb_col\"/>\r\n  <SETTING ID=\"glb_wsz\" Value=\"1000\"/>\r\n</ALLSETTINGS>",
+          "\xef\xbb\xbf<ALLSETTINGS>\r\n  <SETTING ID=\"glb_col\" Value=\"1\"/>\r\n  <SETTING ID=\"glb_wsz\" Value=\"777\"/>\r\n</ALLSETTINGS>" },
+        { "an empty root on one line", 0,
+          "<allsettings/>",
+          "<allsettings>\r\n  <SETTING ID=\"glb_wsz\" Value=\"777\">Window Width</SETTING>\r\n  <SETTING ID=\"glb_col\" Value=\"0\">Set Colours</SETTING>\r\n</allsettings>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file().replaceWithData (c.before.data(), c.before.size()));
+        settings.load();
+        settings.windowWidth = 777;
+        settings.setColours = c.colours;
+        EXPECT_TRUE (settings.save());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file().loadFileAsData (bytes));
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), c.after);
+    }
+    EXPECT_EQ (failures, 0);
+}
+
+// A file that cannot take a change is told once, with its cause, not at every editor close; once
+// it has been written again, a new failure is told again.
+TEST_F (SettingsFile, AFileThatCannotTakeAChangeIsToldOnce)
+{
+    ASSERT_TRUE (file().replaceWithText ("<ALLSETTINGS><SETTING ID=\"glb_wsz\" Value=\"1000\"/></ALLSETTINGS>"));
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0444), 0);
+
+    const auto closeEditor = [this] (int width)
+    {
+        GlobalSettings editor;
+        editor.folder = settings.folder;
+        editor.load();
+        editor.windowWidth = width;
+        return editor.save();
+    };
+    for (int width : { 700, 800, 900 })
+        EXPECT_FALSE (closeEditor (width));
+    ASSERT_EQ (messages.size(), 1) << messages.joinIntoString (" | ");
+    EXPECT_EQ (messages[0], "Failed!\nNot saved to " + file().getFullPathName() + ": it is read only");
+
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_TRUE (closeEditor (700));
+    ASSERT_EQ (::chmod (file().getFullPathName().toRawUTF8(), 0444), 0);
+    EXPECT_FALSE (closeEditor (800));
+    EXPECT_EQ (messages.size(), 2) << "told again after the file took a change";
 }
