@@ -1,5 +1,6 @@
 #include "editor/SettingsFileText.h"
 #include "guard/XmlInputGuard.h"
+#include "guard/XmlMarkup.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,18 +9,9 @@ namespace quillmoor
 {
 namespace
 {
-bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-bool startsAt (const std::string& text, size_t pos, const char* prefix) noexcept
-{
-    return text.compare (pos, std::char_traits<char>::length (prefix), prefix) == 0;
-}
-
-size_t pastMarker (const std::string& text, size_t pos, const char* marker) noexcept
-{
-    const auto at = text.find (marker, pos);
-    return at == std::string::npos ? text.size() : at + std::char_traits<char>::length (marker);
-}
+constexpr auto isSpace = &XmlMarkup::isSpace;
+constexpr auto startsAt = &XmlMarkup::startsAt;
+constexpr auto pastMarker = &XmlMarkup::pastMarker;
 
 bool sameIgnoringCase (const std::string& a, const char* b) noexcept
 {
@@ -46,10 +38,11 @@ SettingsFileText::Outline SettingsFileText::outline() const
 
     while ((pos = content.find ('<', pos)) != std::string::npos)
     {
-        if (startsAt (content, pos, "<?"))        { pos = pastMarker (content, pos, "?>"); continue; }
-        if (startsAt (content, pos, "<!--"))      { pos = pastMarker (content, pos + 4, "-->"); continue; }
-        if (startsAt (content, pos, "<![CDATA[")) { pos = pastMarker (content, pos, "]]>"); continue; }
-        if (startsAt (content, pos, "<!"))        { pos = pastMarker (content, pos, ">"); continue; }
+        if (const auto past = XmlMarkup::pastNonElement (content, pos); past != pos)
+        {
+            pos = past;
+            continue;
+        }
 
         if (startsAt (content, pos, "</"))
         {

@@ -1,5 +1,6 @@
 #include "engine/MidiCCMapText.h"
 #include "guard/XmlInputGuard.h"
+#include "guard/XmlMarkup.h"
 
 #include <algorithm>
 
@@ -7,20 +8,11 @@ namespace quillmoor
 {
 namespace
 {
-bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr auto isSpace = &XmlMarkup::isSpace;
+constexpr auto startsAt = &XmlMarkup::startsAt;
+constexpr auto pastMarker = &XmlMarkup::pastMarker;
+
 bool isLineBreak (char c) noexcept { return c == '\r' || c == '\n'; }
-
-bool startsAt (const std::string& text, size_t pos, const char* prefix) noexcept
-{
-    return text.compare (pos, std::char_traits<char>::length (prefix), prefix) == 0;
-}
-
-// Past the end of `marker`, from pos; the end of the text when it is missing.
-size_t pastMarker (const std::string& text, size_t pos, const char* marker) noexcept
-{
-    const auto at = text.find (marker, pos);
-    return at == std::string::npos ? text.size() : at + std::char_traits<char>::length (marker);
-}
 
 // An attribute value as the map's writer has it (numbers and ids), safe inside either quote.
 std::string escapedValue (const juce::String& value)
@@ -104,10 +96,11 @@ MidiCCMapText::Outline MidiCCMapText::outline() const
 
     while ((pos = content.find ('<', pos)) != std::string::npos)
     {
-        if (startsAt (content, pos, "<?"))            { pos = pastMarker (content, pos, "?>"); continue; }
-        if (startsAt (content, pos, "<!--"))          { pos = pastMarker (content, pos + 4, "-->"); continue; }
-        if (startsAt (content, pos, "<![CDATA["))     { pos = pastMarker (content, pos, "]]>"); continue; }
-        if (startsAt (content, pos, "<!"))            { pos = pastMarker (content, pos, ">"); continue; }
+        if (const auto past = XmlMarkup::pastNonElement (content, pos); past != pos)
+        {
+            pos = past;
+            continue;
+        }
 
         if (startsAt (content, pos, "</"))
         {
