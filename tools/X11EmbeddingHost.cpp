@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -48,7 +49,7 @@ public:
         tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* h, Linux::FileDescriptor fd) override { return loop.addWatch (h, fd, owner); }
         tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* h) override { return loop.removeWatch (h, owner); }
         tresult PLUGIN_API registerTimer (Linux::ITimerHandler* h, Linux::TimerInterval ms) override { return loop.addTimer (h, ms, owner); }
-        tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* h) override { return removeAllOf (loop.timers, h, owner); }
+        tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* h) override { return loop.removeTimer (h, owner); }
 
     private:
         RunLoop& loop;
@@ -65,7 +66,11 @@ public:
         return removeWatch (handler, shared);
     }
 
-    size_t registrations() const noexcept { return watches.size(); }
+    size_t registrations() const
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        return watches.size();
+    }
 
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
     {
@@ -74,13 +79,14 @@ public:
 
     tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
     {
-        return removeAllOf (timers, handler, shared);
+        return removeTimer (handler, shared);
     }
 
     // What was registered through a window's run loop goes, and the plug-in is not told (Carla
     // main clears its plug-in's run loop before it removes the view).
     void dropRegistrationsOf (int window)
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         const auto owned = [window] (const auto& r) { return r.owner == window; };
         watches.erase (std::remove_if (watches.begin(), watches.end(), owned), watches.end());
         timers.erase (std::remove_if (timers.begin(), timers.end(), owned), timers.end());
@@ -99,6 +105,7 @@ public:
 
     std::vector<int> watchedDescriptors() const
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         std::vector<int> fds;
         for (const auto& w : watches)
             fds.push_back (w.fd);
@@ -115,14 +122,19 @@ public:
     {
         auto wait = hostEventsQueued ? std::chrono::milliseconds (0) : maxWait;
         const auto now = Clock::now();
-        for (const auto& t : timers)
-            wait = std::min (wait, std::chrono::duration_cast<std::chrono::milliseconds> (std::max (t.due - now, Clock::duration (0))));
+        std::vector<Watch> watched;
+        std::vector<Timer> due;
+        {
+            const std::lock_guard<std::recursive_mutex> hold (lock);
+            for (const auto& t : timers)
+                wait = std::min (wait, std::chrono::duration_cast<std::chrono::milliseconds> (std::max (t.due - now, Clock::duration (0))));
+            for (const auto& w : watches)
+                if (held == nullptr || ! held (w.fd))
+                    watched.push_back (w);
+            due = timers;
+        }
 
         std::vector<pollfd> fds { { hostFd, POLLIN, 0 } };
-        std::vector<Watch> watched;
-        for (const auto& w : watches)
-            if (held == nullptr || ! held (w.fd))
-                watched.push_back (w);
         for (const auto& w : watched)
             fds.push_back ({ w.fd, POLLIN, 0 });
 
@@ -136,15 +148,17 @@ public:
                 watched[i].handler->onFDIsSet (watched[i].fd);
             }
 
-        const auto due = timers;
         for (const auto& t : due)
         {
             if (t.due > Clock::now())
                 continue;
-            auto current = std::find_if (timers.begin(), timers.end(), [&t] (const Timer& other) { return other.id == t.id; });
-            if (current == timers.end())
-                continue;
-            current->due = Clock::now() + current->interval;
+            {
+                const std::lock_guard<std::recursive_mutex> hold (lock);
+                auto current = std::find_if (timers.begin(), timers.end(), [&t] (const Timer& other) { return other.id == t.id; });
+                if (current == timers.end())
+                    continue;
+                current->due = Clock::now() + current->interval;
+            }
             ++calls;
             t.handler->onTimer();
         }
@@ -172,6 +186,7 @@ private:
 
     tresult addWatch (Linux::IEventHandler* handler, Linux::FileDescriptor fd, int owner)
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         if (handler == nullptr || fd < 0)
             return kInvalidArgument;
         if (manners.unregistersOnePerCall)
@@ -187,6 +202,7 @@ private:
 
     tresult removeWatch (Linux::IEventHandler* handler, int owner)
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         if (! manners.unregistersOnePerCall)
             return removeAllOf (watches, handler, owner);
 
@@ -203,11 +219,18 @@ private:
 
     tresult addTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, int owner)
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         if (handler == nullptr || milliseconds == 0)
             return kInvalidArgument;
         const auto interval = std::chrono::milliseconds (milliseconds);
         timers.push_back ({ handler, interval, Clock::now() + interval, ++lastId, owner });
         return kResultTrue;
+    }
+
+    tresult removeTimer (Linux::ITimerHandler* handler, int owner)
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        return removeAllOf (timers, handler, owner);
     }
 
     template <typename Registrations, typename Handler>
@@ -222,10 +245,14 @@ private:
 
     bool isWatched (int id) const
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         return std::any_of (watches.begin(), watches.end(), [id] (const Watch& w) { return w.id == id; });
     }
 
     const Manners manners;
+    // The registrations may change on another thread than the one that pumps (a host that
+    // removes a view while its runner serves the loop); handlers are called without it.
+    mutable std::recursive_mutex lock;
     std::vector<Watch> watches;
     std::vector<Timer> timers;
     int lastId = 0;
@@ -453,6 +480,15 @@ void X11EmbeddingHost::detach()
 {
     for (size_t i = 0; i < windows.size(); ++i)
         detach (i);
+}
+
+IPtr<IPlugView> X11EmbeddingHost::takeView (size_t window)
+{
+    if (window >= windows.size() || windows[window] == nullptr)
+        return {};
+    if (manners.runLoopPerWindow && runLoop != nullptr)
+        runLoop->dropRegistrationsOf ((int) window);
+    return std::exchange (windows[window]->view, nullptr);
 }
 
 void X11EmbeddingHost::detach (size_t window)

@@ -48,6 +48,11 @@ public:
     // numbers of the others stay.
     void detach();
     void detach (size_t window);
+    // Carla main's closing of a view: what was registered through the window's run loop goes
+    // (with runLoopPerWindow) and the view is handed back without removed(), which the caller
+    // makes (setFrame (nullptr), removed()) on whichever thread, while another may pump: the run
+    // loop's registrations may change meanwhile. The window stays until detach (window).
+    Steinberg::IPtr<Steinberg::IPlugView> takeView (size_t window);
 
     // Runs one round of the loop: waits up to maxWait for the host's X connection, a
     // plug-in's file descriptor or timer, and handles what is due.
