@@ -1,6 +1,6 @@
 // Removing plug-ins as Carla main does. Its own VST3 host runs the plug-ins' run-loop handlers on
-// its engine's runner thread, which JUCE then takes for its message thread, and gives each
-// plug-in's frame a run loop of its own. It removes plug-ins ("remove all", closing the project,
+// its engine's runner thread, which JUCE then takes for its message thread (and on its main
+// thread now and then), and gives each plug-in's frame a run loop of its own. It removes plug-ins ("remove all", closing the project,
 // quitting, or one at a time) from its main thread: once that runner has ended, or while it
 // serves the other plug-ins but no longer the one removed. Each plug-in also asks for the factory
 // itself and gives it a host context of its own, which Carla frees with that plug-in.
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace embedding;
 
@@ -130,16 +131,29 @@ protected:
         }
     }
 
-    // What Carla does to remove one plug-in, from this thread: closes its window (its run loop's
-    // registrations dropped, then removed()), releases the view, then disconnects, terminates and
-    // releases both halves and its factory. The runner, if it still runs, goes on meanwhile.
+    // What Carla does to remove one plug-in, from this thread: runs the run loop's handlers itself
+    // once more, drops what was registered through the plug-in's run loop, then (not holding the
+    // host: the runner, if it still runs, may be in a handler meanwhile) takes the frame away,
+    // calls removed(), releases the view, disconnects, terminates and releases both halves and
+    // the plug-in's factory; its window goes last.
     void remove (size_t n)
     {
         SCOPED_TRACE ("removing instance " + std::to_string (n));
         auto& i = *instances[n];
-        shared.use ([&] (auto& host) { host.detach (i.window); return 0; });
+        auto view = shared.use ([&] (auto& host)
+        {
+            host.pump (std::chrono::milliseconds (0));
+            return host.takeView (i.window);
+        });
+        if (view != nullptr)
+        {
+            view->setFrame (nullptr);
+            view->removed();
+        }
+        view = nullptr;
         i.view = nullptr;
         i.plugin.unload();
+        shared.use ([&] (auto& host) { host.detach (i.window); return 0; });
         EXPECT_EQ (i.plugin.hostContextReferencesHeld(), 0u) << "the plug-in kept the host context of a plug-in it let go";
     }
 
@@ -163,27 +177,33 @@ TEST_F (HostRemovesPlugIns, AfterTheThreadThatRanTheirHandlersEnded)
         remove (n);
 }
 
-// One at a time, in either order, while the runner goes on serving whatever is left.
+// One at a time, in either order, while the runner goes on serving whatever is left. Four
+// instances: every removal is a chance for the runner to be in the removed editor's repaint.
 TEST_F (HostRemovesPlugIns, OneAtATimeWhileTheThreadServesTheOthers)
 {
     const struct
     {
         const char* name;
-        size_t first, second;
-    } orders[] = { { "the later one first", 1, 0 }, { "the earlier one first", 0, 1 } };
+        std::vector<size_t> order;
+    } orders[] = { { "the later ones first", { 3, 2, 1, 0 } }, { "the earlier ones first", { 0, 1, 2, 3 } } };
 
-    for (const auto& order : orders)
+    for (const auto& c : orders)
     {
-        SCOPED_TRACE (order.name);
+        SCOPED_TRACE (c.name);
         instances.clear();
-        ASSERT_NO_FATAL_FAILURE (open (2));
+        ASSERT_NO_FATAL_FAILURE (open (c.order.size()));
 
         Runner runner (shared);
         ASSERT_TRUE (runner.callsHandlers()) << "the runner never ran the plug-ins' handlers";
 
-        const Watchdog watchdog (std::string ("removing two plug-ins one at a time, ") + order.name);
-        remove (order.first);
-        EXPECT_TRUE (runner.callsHandlers()) << "the other plug-in's handlers no longer ran";
-        remove (order.second);
+        const Watchdog watchdog (std::string ("removing plug-ins one at a time, ") + c.name);
+        for (size_t k = 0; k < c.order.size(); ++k)
+        {
+            remove (c.order[k]);
+            if (k + 1 < c.order.size())
+            {
+                EXPECT_TRUE (runner.callsHandlers()) << "the other plug-ins' handlers no longer ran";
+            }
+        }
     }
 }
