@@ -141,8 +141,10 @@ public:
         poll (fds.data(), (nfds_t) fds.size(), (int) wait.count());
         handleHostEvents();
 
+        // Carla main's runner goes through what it found registered without looking again: a
+        // handler dropped on another thread meanwhile is still called once.
         for (size_t i = 0; i < watched.size(); ++i)
-            if ((fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0 && isWatched (watched[i].id))
+            if ((fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0 && (manners.runLoopPerWindow || isWatched (watched[i].id)))
             {
                 ++calls;
                 watched[i].handler->onFDIsSet (watched[i].fd);

@@ -119,7 +119,8 @@ public:
         bool takesFrameBeforeRemoved = false;
         // Carla main: each window's frame offers a run loop of its own (all served by one
         // thread), and closing a window first drops what was registered through its run loop,
-        // without telling the plug-in, then calls removed().
+        // without telling the plug-in, then calls removed(). A round of the loop calls the
+        // handlers it found registered at its start, also one dropped on another thread since.
         bool runLoopPerWindow = false;
     };
     void setManners (const Manners& m) { manners = m; }
