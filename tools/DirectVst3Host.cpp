@@ -41,6 +41,20 @@ bool DirectVst3Host::load (const std::string& bundlePath, std::string& error)
         return false;
 
     auto* factory = module->factory();
+
+    if (ownFactory)
+    {
+        factoryReference = owned (module->newFactoryReference());
+        if (factoryReference == nullptr)
+        {
+            error = "GetPluginFactory gave no factory";
+            return false;
+        }
+        factory = factoryReference.get();
+        if (FUnknownPtr<IPluginFactory3> withContext (factory); withContext != nullptr)
+            withContext->setHostContext (hostApplication.get());
+    }
+
     std::optional<PClassInfo> audioModule;
 
     for (int32 i = 0; i < factory->countClasses() && ! audioModule; ++i)
@@ -184,6 +198,7 @@ void DirectVst3Host::unload()
     processorPart = nullptr;
     componentPart = nullptr;
     parameterInfos.clear();
+    factoryReference = nullptr;
     module.reset();
 }
 

@@ -38,6 +38,13 @@ public:
     // Set the handler's hooks and add host interfaces before load().
     Vst3ComponentHandler& componentHandler() noexcept { return *handler; }
     Vst3HostContext& hostContext() noexcept { return *hostApplication; }
+    // As Carla main loads each plug-in (set before load()): this host asks the module for a
+    // factory of its own (GetPluginFactory), gives it this host's context
+    // (IPluginFactory3::setHostContext) and makes the component and the controller with it;
+    // unload() releases it after them. Carla frees that context with the plug-in.
+    void setOwnFactory (bool own) noexcept { ownFactory = own; }
+    // References to this host's context that the plug-in holds (0 once it let go of all).
+    Steinberg::uint32 hostContextReferencesHeld() const noexcept { return hostApplication->references() - 1; }
 
     bool load (const std::string& bundlePath, std::string& error);
     // Stops processing, disconnects and terminates both halves and lets the module go.
@@ -99,6 +106,8 @@ private:
     Steinberg::IPtr<Vst3HostContext> hostApplication;
     Steinberg::IPtr<Vst3ComponentHandler> handler;
     std::shared_ptr<Vst3Module> module;
+    bool ownFactory = false;
+    Steinberg::IPtr<Steinberg::IPluginFactory> factoryReference;
 
     Steinberg::IPtr<Steinberg::Vst::IComponent> componentPart;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processorPart;

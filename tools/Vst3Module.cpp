@@ -47,6 +47,7 @@ std::shared_ptr<Vst3Module> Vst3Module::open (const std::string& bundlePath, std
         return {};
     }
 
+    module->getFactory = getFactory;
     module->pluginFactory = getFactory();
 
     if (module->pluginFactory == nullptr)

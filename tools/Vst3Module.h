@@ -17,6 +17,9 @@ public:
     ~Vst3Module();
 
     Steinberg::IPluginFactory* factory() const noexcept { return pluginFactory; }
+    // GetPluginFactory once more, as a host that asks for the factory for each plug-in it loads
+    // (Carla main); the caller owns the reference (null if the module gave none).
+    Steinberg::IPluginFactory* newFactoryReference() const { return getFactory != nullptr ? getFactory() : nullptr; }
 
     Vst3Module (const Vst3Module&) = delete;
     Vst3Module& operator= (const Vst3Module&) = delete;
@@ -27,4 +30,5 @@ private:
     void* handle = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* pluginFactory = nullptr;
+    Steinberg::IPluginFactory* (*getFactory)() = nullptr;
 };

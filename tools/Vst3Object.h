@@ -39,6 +39,9 @@ public:
         return left;
     }
 
+    // References held, the maker's included.
+    Steinberg::uint32 references() const noexcept { return refCount.load(); }
+
 protected:
     Vst3Object() = default;
     virtual ~Vst3Object() = default;

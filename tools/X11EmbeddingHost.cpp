@@ -9,10 +9,12 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -28,61 +30,82 @@ using Clock = std::chrono::steady_clock;
 // pointers to the handlers (the plug-in unregisters them before they go), calls a handler
 // when its descriptor is readable and a timer handler every interval, all on the host's thread.
 // With editorhost's manners it holds a reference to each handler registered, removes one
-// registration a call, and calls every handler every round without waiting.
+// registration a call, and calls every handler every round without waiting. With Carla main's,
+// each window's frame offers a run loop of its own (a Window facade), whose registrations the
+// host drops when it closes that window; one thread still serves them all.
 class X11EmbeddingHost::RunLoop : public Vst3Object<Linux::IRunLoop, Vst3Lifetime::hostOwned>
 {
 public:
     explicit RunLoop (const Manners& mannersToUse) : manners (mannersToUse) {}
     ~RunLoop() override = default;
 
+    // The run loop one window's frame offers: its registrations are the window's own.
+    class Window : public Vst3Object<Linux::IRunLoop, Vst3Lifetime::hostOwned>
+    {
+    public:
+        Window (RunLoop& loopToUse, int ownerWindow) : loop (loopToUse), owner (ownerWindow) {}
+        ~Window() override = default;
+
+        tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* h, Linux::FileDescriptor fd) override { return loop.addWatch (h, fd, owner); }
+        tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* h) override { return loop.removeWatch (h, owner); }
+        tresult PLUGIN_API registerTimer (Linux::ITimerHandler* h, Linux::TimerInterval ms) override { return loop.addTimer (h, ms, owner); }
+        tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* h) override { return loop.removeTimer (h, owner); }
+
+    private:
+        RunLoop& loop;
+        const int owner;
+    };
+
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
-        if (handler == nullptr || fd < 0)
-            return kInvalidArgument;
-        if (manners.unregistersOnePerCall)
-        {
-            // editorhost takes one handler a descriptor.
-            if (std::any_of (watches.begin(), watches.end(), [fd] (const Watch& w) { return w.fd == fd; }))
-                return kInvalidArgument;
-            handler->addRef();
-        }
-        watches.push_back ({ handler, fd, ++lastId });
-        return kResultTrue;
+        return addWatch (handler, fd, shared);
     }
 
     tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
     {
-        if (! manners.unregistersOnePerCall)
-            return removeAllOf (watches, handler);
-
-        if (handler == nullptr)
-            return kInvalidArgument;
-        const auto found = std::find_if (watches.begin(), watches.end(), [handler] (const Watch& w) { return w.handler == handler; });
-        if (found == watches.end())
-            return kResultFalse;
-        watches.erase (found);
-        handler->release();
-        return kResultTrue;
+        return removeWatch (handler, shared);
     }
 
-    size_t registrations() const noexcept { return watches.size(); }
+    size_t registrations() const
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        return watches.size();
+    }
 
     tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
     {
-        if (handler == nullptr || milliseconds == 0)
-            return kInvalidArgument;
-        const auto interval = std::chrono::milliseconds (milliseconds);
-        timers.push_back ({ handler, interval, Clock::now() + interval, ++lastId });
-        return kResultTrue;
+        return addTimer (handler, milliseconds, shared);
     }
 
     tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
     {
-        return removeAllOf (timers, handler);
+        return removeTimer (handler, shared);
+    }
+
+    // What was registered through a window's run loop goes, and the plug-in is not told (Carla
+    // main clears its plug-in's run loop before it removes the view).
+    void dropRegistrationsOf (int window)
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        const auto owned = [window] (const auto& r) { return r.owner == window; };
+        watches.erase (std::remove_if (watches.begin(), watches.end(), owned), watches.end());
+        timers.erase (std::remove_if (timers.begin(), timers.end(), owned), timers.end());
+    }
+
+    // How many times a handler was called, on any thread.
+    size_t handlerCalls() const noexcept { return calls; }
+
+    // The run loop a window's frame offers; it lives as long as this loop, as the shared one does
+    // (the plug-in may ask for it again while it lets go of the view).
+    Linux::IRunLoop& windowLoop (int window)
+    {
+        windowLoops.push_back (std::make_unique<Window> (*this, window));
+        return *windowLoops.back();
     }
 
     std::vector<int> watchedDescriptors() const
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         std::vector<int> fds;
         for (const auto& w : watches)
             fds.push_back (w.fd);
@@ -99,43 +122,59 @@ public:
     {
         auto wait = hostEventsQueued ? std::chrono::milliseconds (0) : maxWait;
         const auto now = Clock::now();
-        for (const auto& t : timers)
-            wait = std::min (wait, std::chrono::duration_cast<std::chrono::milliseconds> (std::max (t.due - now, Clock::duration (0))));
+        std::vector<Watch> watched;
+        std::vector<Timer> due;
+        {
+            const std::lock_guard<std::recursive_mutex> hold (lock);
+            for (const auto& t : timers)
+                wait = std::min (wait, std::chrono::duration_cast<std::chrono::milliseconds> (std::max (t.due - now, Clock::duration (0))));
+            for (const auto& w : watches)
+                if (held == nullptr || ! held (w.fd))
+                    watched.push_back (w);
+            due = timers;
+        }
 
         std::vector<pollfd> fds { { hostFd, POLLIN, 0 } };
-        std::vector<Watch> watched;
-        for (const auto& w : watches)
-            if (held == nullptr || ! held (w.fd))
-                watched.push_back (w);
         for (const auto& w : watched)
             fds.push_back ({ w.fd, POLLIN, 0 });
 
         poll (fds.data(), (nfds_t) fds.size(), (int) wait.count());
         handleHostEvents();
 
+        // Carla main's runner goes through what it found registered without looking again: a
+        // handler dropped on another thread meanwhile is still called once.
         for (size_t i = 0; i < watched.size(); ++i)
-            if ((fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0 && isWatched (watched[i].id))
+            if ((fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0 && (manners.runLoopPerWindow || isWatched (watched[i].id)))
+            {
+                ++calls;
                 watched[i].handler->onFDIsSet (watched[i].fd);
+            }
 
-        const auto due = timers;
         for (const auto& t : due)
         {
             if (t.due > Clock::now())
                 continue;
-            auto current = std::find_if (timers.begin(), timers.end(), [&t] (const Timer& other) { return other.id == t.id; });
-            if (current == timers.end())
-                continue;
-            current->due = Clock::now() + current->interval;
+            {
+                const std::lock_guard<std::recursive_mutex> hold (lock);
+                auto current = std::find_if (timers.begin(), timers.end(), [&t] (const Timer& other) { return other.id == t.id; });
+                if (current == timers.end())
+                    continue;
+                current->due = Clock::now() + current->interval;
+            }
+            ++calls;
             t.handler->onTimer();
         }
     }
 
 private:
+    static constexpr int shared = -1; // registered through the loop all frames share
+
     struct Watch
     {
         Linux::IEventHandler* handler;
         int fd;
         int id;
+        int owner;
     };
 
     struct Timer
@@ -144,27 +183,83 @@ private:
         std::chrono::milliseconds interval;
         Clock::time_point due;
         int id;
+        int owner;
     };
 
+    tresult addWatch (Linux::IEventHandler* handler, Linux::FileDescriptor fd, int owner)
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        if (handler == nullptr || fd < 0)
+            return kInvalidArgument;
+        if (manners.unregistersOnePerCall)
+        {
+            // editorhost takes one handler a descriptor.
+            if (std::any_of (watches.begin(), watches.end(), [fd] (const Watch& w) { return w.fd == fd; }))
+                return kInvalidArgument;
+            handler->addRef();
+        }
+        watches.push_back ({ handler, fd, ++lastId, owner });
+        return kResultTrue;
+    }
+
+    tresult removeWatch (Linux::IEventHandler* handler, int owner)
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        if (! manners.unregistersOnePerCall)
+            return removeAllOf (watches, handler, owner);
+
+        if (handler == nullptr)
+            return kInvalidArgument;
+        const auto found = std::find_if (watches.begin(), watches.end(),
+                                         [handler, owner] (const Watch& w) { return w.handler == handler && w.owner == owner; });
+        if (found == watches.end())
+            return kResultFalse;
+        watches.erase (found);
+        handler->release();
+        return kResultTrue;
+    }
+
+    tresult addTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds, int owner)
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+        const auto interval = std::chrono::milliseconds (milliseconds);
+        timers.push_back ({ handler, interval, Clock::now() + interval, ++lastId, owner });
+        return kResultTrue;
+    }
+
+    tresult removeTimer (Linux::ITimerHandler* handler, int owner)
+    {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
+        return removeAllOf (timers, handler, owner);
+    }
+
     template <typename Registrations, typename Handler>
-    static tresult removeAllOf (Registrations& registrations, Handler* handler)
+    static tresult removeAllOf (Registrations& registrations, Handler* handler, int owner)
     {
         const auto before = registrations.size();
         registrations.erase (std::remove_if (registrations.begin(), registrations.end(),
-                                             [handler] (const auto& r) { return r.handler == handler; }),
+                                             [handler, owner] (const auto& r) { return r.handler == handler && r.owner == owner; }),
                              registrations.end());
         return registrations.size() != before ? kResultTrue : kResultFalse;
     }
 
     bool isWatched (int id) const
     {
+        const std::lock_guard<std::recursive_mutex> hold (lock);
         return std::any_of (watches.begin(), watches.end(), [id] (const Watch& w) { return w.id == id; });
     }
 
     const Manners manners;
+    // The registrations may change on another thread than the one that pumps (a host that
+    // removes a view while its runner serves the loop); handlers are called without it.
+    mutable std::recursive_mutex lock;
     std::vector<Watch> watches;
     std::vector<Timer> timers;
     int lastId = 0;
+    std::atomic<size_t> calls { 0 };
+    std::vector<std::unique_ptr<Window>> windowLoops;
 };
 
 //==============================================================================
@@ -174,7 +269,7 @@ private:
 class X11EmbeddingHost::Frame : public Vst3Object<IPlugFrame, Vst3Lifetime::hostOwned>
 {
 public:
-    Frame (X11EmbeddingHost& hostToUse, PluginWindow& windowToResize, RunLoop& loopToOffer)
+    Frame (X11EmbeddingHost& hostToUse, PluginWindow& windowToResize, Linux::IRunLoop& loopToOffer)
         : host (hostToUse), window (windowToResize), loop (loopToOffer) {}
     ~Frame() override = default;
 
@@ -198,7 +293,7 @@ private:
 
     X11EmbeddingHost& host;
     PluginWindow& window;
-    RunLoop& loop;
+    Linux::IRunLoop& loop;
 };
 
 // One plug-in window: the top-level, GTK's focus window in it, the socket the view lives in.
@@ -365,7 +460,8 @@ bool X11EmbeddingHost::attach (IPlugView& view, std::string& error)
 
     if (runLoop == nullptr)
         runLoop = std::make_unique<RunLoop> (manners);
-    added.frame = std::make_unique<Frame> (*this, added, *runLoop);
+    Linux::IRunLoop& offered = manners.runLoopPerWindow ? runLoop->windowLoop ((int) index) : *runLoop;
+    added.frame = std::make_unique<Frame> (*this, added, offered);
     view.setFrame (added.frame.get());
 
     if (view.attached (reinterpret_cast<void*> ((std::uintptr_t) added.embed), kPlatformTypeX11EmbedWindowID) != kResultTrue)
@@ -388,12 +484,23 @@ void X11EmbeddingHost::detach()
         detach (i);
 }
 
+IPtr<IPlugView> X11EmbeddingHost::takeView (size_t window)
+{
+    if (window >= windows.size() || windows[window] == nullptr)
+        return {};
+    if (manners.runLoopPerWindow && runLoop != nullptr)
+        runLoop->dropRegistrationsOf ((int) window);
+    return std::exchange (windows[window]->view, nullptr);
+}
+
 void X11EmbeddingHost::detach (size_t window)
 {
     if (window >= windows.size() || windows[window] == nullptr)
         return;
 
     auto& w = *windows[window];
+    if (manners.runLoopPerWindow && runLoop != nullptr)
+        runLoop->dropRegistrationsOf ((int) window);
     if (w.view != nullptr)
     {
         if (manners.takesFrameBeforeRemoved)
@@ -585,6 +692,11 @@ void X11EmbeddingHost::holdPlugInDisplayInput (bool held)
 size_t X11EmbeddingHost::eventHandlerRegistrations() const
 {
     return runLoop != nullptr ? runLoop->registrations() : 0;
+}
+
+size_t X11EmbeddingHost::handlerCalls() const
+{
+    return runLoop != nullptr ? runLoop->handlerCalls() : 0;
 }
 
 bool X11EmbeddingHost::plugInDisplayInputRead() const

@@ -27,7 +27,9 @@ union _XEvent;
 //
 // Input goes through the X server (XTest), as a person's would. Everything runs on the
 // caller's thread, which plays the host's GUI thread: call pump() or pumpUntil() to let the
-// host and the plug-ins handle what arrived.
+// host and the plug-ins handle what arrived. A host that serves the run loop from a thread of its
+// own (Carla main's engine runner) is played by calling pump() on that thread: the calls here are
+// not thread-safe, so the caller keeps any two threads from calling at once.
 class X11EmbeddingHost
 {
 public:
@@ -46,6 +48,11 @@ public:
     // numbers of the others stay.
     void detach();
     void detach (size_t window);
+    // Carla main's closing of a view: what was registered through the window's run loop goes
+    // (with runLoopPerWindow) and the view is handed back without removed(), which the caller
+    // makes (setFrame (nullptr), removed()) on whichever thread, while another may pump: the run
+    // loop's registrations may change meanwhile. The window stays until detach (window).
+    Steinberg::IPtr<Steinberg::IPlugView> takeView (size_t window);
 
     // Runs one round of the loop: waits up to maxWait for the host's X connection, a
     // plug-in's file descriptor or timer, and handles what is due.
@@ -110,10 +117,17 @@ public:
         bool unregistersOnePerCall = false;
         // editorhost takes the frame away (setFrame (nullptr)) before it calls removed().
         bool takesFrameBeforeRemoved = false;
+        // Carla main: each window's frame offers a run loop of its own (all served by one
+        // thread), and closing a window first drops what was registered through its run loop,
+        // without telling the plug-in, then calls removed(). A round of the loop calls the
+        // handlers it found registered at its start, also one dropped on another thread since.
+        bool runLoopPerWindow = false;
     };
     void setManners (const Manners& m) { manners = m; }
     // The run loop's registrations of event handlers.
     size_t eventHandlerRegistrations() const;
+    // How many times the run loop called a plug-in's handler, on whichever thread pumped it.
+    size_t handlerCalls() const;
 
     // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
     bool viewHasKeyboardFocus (size_t window = 0) const;
