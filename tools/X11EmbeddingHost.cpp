@@ -548,6 +548,15 @@ void X11EmbeddingHost::resizeTo (PluginWindow& w, int width, int height)
     XFlush (display);
 }
 
+// GTK's answer to the window manager's WM_TAKE_FOCUS for the last click: stamped with the click's
+// time, the server ignores it when the view took the focus after the click.
+void X11EmbeddingHost::takeFocusLate (PluginWindow& w)
+{
+    XSetInputFocus (display, w.focusWindow, RevertToParent, w.takeFocusTime);
+    XSync (display, False);
+    w.takeFocusDue = false;
+}
+
 void X11EmbeddingHost::handleHostEvents()
 {
     while (XPending (display) > 0)
@@ -570,6 +579,18 @@ void X11EmbeddingHost::handleHostEvents()
                         XSetInputFocus (display, w->focusWindow, RevertToParent, event.xbutton.time);
                         w->takeFocusDue = true;
                         w->takeFocusTime = event.xbutton.time;
+                        // The view may have taken the focus for this click already, stamped after
+                        // it: a plug-in that reads its input before the host (a busy host) can
+                        // find the button down at the server and act on the press first. The
+                        // server then ignored the request above: the focus never comes to the
+                        // focus window, and GTK's late request, as late as it may be, is ignored
+                        // the same way. It is made now, and the click has all it gets.
+                        XSync (display, False);
+                        Window focused = 0;
+                        int revert = 0;
+                        XGetInputFocus (display, &focused, &revert);
+                        if (focused != w->focusWindow)
+                            takeFocusLate (*w);
                     }
                 XAllowEvents (display, ReplayPointer, event.xbutton.time);
                 XFlush (display);
@@ -583,11 +604,7 @@ void X11EmbeddingHost::handleHostEvents()
                 for (const auto& w : windows)
                     if (w != nullptr && w->takeFocusDue && w->focusWindow == event.xfocus.window
                         && event.xfocus.mode == NotifyNormal)
-                    {
-                        XSetInputFocus (display, w->focusWindow, RevertToParent, w->takeFocusTime);
-                        XSync (display, False);
-                        w->takeFocusDue = false;
-                    }
+                        takeFocusLate (*w);
                 break;
             }
 
@@ -653,14 +670,17 @@ void X11EmbeddingHost::pump (std::chrono::milliseconds maxWait)
 
     if (runLoop == nullptr)
     {
-        pollfd hostFd { ConnectionNumber (display), POLLIN, 0 };
-        if (XPending (display) == 0)
+        pollfd hostFd { hostInputHeld ? -1 : ConnectionNumber (display), POLLIN, 0 };
+        if (hostInputHeld || XPending (display) == 0)
             poll (&hostFd, 1, (int) maxWait.count());
-        handleHostEvents();
+        if (! hostInputHeld)
+            handleHostEvents();
         return;
     }
 
-    runLoop->dispatch (ConnectionNumber (display), XPending (display) > 0, maxWait, [this] { handleHostEvents(); },
+    // A negative descriptor is left out of poll().
+    const auto hostFd = hostInputHeld ? -1 : ConnectionNumber (display);
+    runLoop->dispatch (hostFd, ! hostInputHeld && XPending (display) > 0, maxWait, [this] { if (! hostInputHeld) handleHostEvents(); },
                        plugInDisplayInputHeld ? std::function<bool (int)> ([this] (int fd) { return isDisplayConnection (fd); })
                                               : std::function<bool (int)>());
 }
@@ -687,6 +707,37 @@ bool X11EmbeddingHost::isDisplayConnection (int fd) const
 void X11EmbeddingHost::holdPlugInDisplayInput (bool held)
 {
     plugInDisplayInputHeld = held;
+}
+
+void X11EmbeddingHost::holdHostInput (bool held)
+{
+    hostInputHeld = held;
+    if (held || display == nullptr)
+        return;
+    // Back, the host comes round to everything that arrived meanwhile.
+    XSync (display, False);
+    handleHostEvents();
+}
+
+unsigned long X11EmbeddingHost::serverTime()
+{
+    if (clockWindow == 0)
+    {
+        XSetWindowAttributes attributes {};
+        attributes.event_mask = PropertyChangeMask;
+        clockWindow = XCreateWindow (display, DefaultRootWindow (display), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                     CWEventMask, &attributes);
+    }
+
+    // An empty append changes nothing, and its notification carries the server's time.
+    const unsigned char nothing = 0;
+    XChangeProperty (display, clockWindow, XA_WM_NAME, XA_STRING, 8, PropModeAppend, &nothing, 0);
+    XSync (display, False);
+    unsigned long time = CurrentTime;
+    XEvent event;
+    while (XCheckTypedWindowEvent (display, clockWindow, PropertyNotify, &event))
+        time = event.xproperty.time;
+    return time;
 }
 
 size_t X11EmbeddingHost::eventHandlerRegistrations() const
@@ -737,6 +788,9 @@ void X11EmbeddingHost::pressButton (int x, int y, size_t window, bool releaseToo
     XFlush (display);
 
     // Until then the pointer is held by the host's grab, but what comes next would not wait.
+    // A host busy elsewhere passes nothing on meanwhile.
+    if (hostInputHeld)
+        return;
     const auto before = clicksPassedOn;
     pumpUntil ([&] { return clicksPassedOn > before; });
 }

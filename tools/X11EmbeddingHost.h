@@ -85,6 +85,13 @@ public:
     // (their posted messages and timers) as before. What the server sends them meanwhile stays
     // unread unless a plug-in reads it itself.
     void holdPlugInDisplayInput (bool held);
+    // While held, the host is busy elsewhere: what the server sends its own windows (a click
+    // into a plug-in window, which the host's grab holds until the host passes it on) stays
+    // unread, while the plug-ins run as before. A click given meanwhile returns at once. Released,
+    // the host handles what arrived meanwhile before this returns.
+    void holdHostInput (bool held);
+    // The X server's clock, in its events' milliseconds.
+    unsigned long serverTime();
     // Whether everything the X server sent to the plug-ins' connections has been read by them.
     bool plugInDisplayInputRead() const;
 
@@ -157,6 +164,7 @@ private:
     struct PluginWindow;
 
     void handleHostEvents();
+    void takeFocusLate (PluginWindow& w);
     bool handBackKey (_XEvent& event);
     bool coveredByPluginWindow (int x, int y) const;
     void resizeTo (PluginWindow& w, int width, int height);
@@ -167,7 +175,7 @@ private:
     const PluginWindow* windowAt (size_t index) const;
 
     _XDisplay* display = nullptr;
-    unsigned long mainWindow = 0, mainFocusWindow = 0, mainEdge = 0; // X window ids
+    unsigned long mainWindow = 0, mainFocusWindow = 0, mainEdge = 0, clockWindow = 0; // X window ids
     bool pointerOnMainEdge = false;
     // Kept by this host, not by the plug-in's references: a plug-in may keep a reference it
     // never gives back, but uses neither once the view is removed.
@@ -175,6 +183,6 @@ private:
     std::vector<std::unique_ptr<PluginWindow>> windows;
     std::vector<ReceivedKey> keys;
     int clicksPassedOn = 0;
-    bool plugInDisplayInputHeld = false;
+    bool plugInDisplayInputHeld = false, hostInputHeld = false;
     Manners manners;
 };

@@ -83,3 +83,37 @@ TEST_F (TwoEditors, KeysOfAnEditorClickedWhileTheOtherEditsAFieldReachTheHost)
     }
     EXPECT_EQ (editing.parameter ("a4tune"), tuning);
 }
+
+// A click into an editor that the plug-in acts on before the host passed it on, as a plug-in
+// that reads its input before a busy host may: it takes the keyboard focus first, stamped after
+// the click, and the server ignores the host's own focus request for that click. (Here the
+// plug-in is told of the press by a sent one while the host's grab holds the real press; on a
+// loaded machine JUCE found the button down at the server itself.) The click settles all the
+// same, in the editor it was made in, and what is typed next reaches the box it opened.
+TEST_F (TwoEditors, AClickThePlugInActsOnBeforeTheHostPassedItOnSettlesInItsEditor)
+{
+    auto& first = editor (0);
+    auto& clicked = editor (1);
+    ASSERT_NO_FATAL_FAILURE (openTheField (first));
+    const auto tuning = first.parameter ("a4tune");
+
+    host.holdHostInput (true);
+    click (a4Box, clicked);
+    // In a later millisecond than the click, as a plug-in's focus request after it is.
+    const auto clickedBy = host.serverTime();
+    host.pumpUntil ([&] { return host.serverTime() != clickedBy; });
+    host.sendButtonClick (a4Box.x * editorScale, a4Box.y * editorScale, CurrentTime, clicked.window);
+    const bool tookTheFocusFirst = host.pumpUntil ([&] { return host.viewHasKeyboardFocus (clicked.window); });
+    host.holdHostInput (false);
+    ASSERT_TRUE (tookTheFocusFirst) << "the plug-in never took the keyboard focus for the press";
+
+    ASSERT_TRUE (host.pumpUntil ([&] { return host.clickSettled (clicked.window) && host.viewHasKeyboardFocus (clicked.window); }))
+        << "the click never settled";
+    // Two presses reached the box (the sent one and the real one): the second placed the caret.
+    host.pressKey (XK_a, XK_Control_L);
+    host.typeText ("447");
+    host.pressKey (XK_Return);
+    EXPECT_TRUE (host.pumpUntil ([&] { return std::abs (clicked.parameter ("a4tune") - a4TuneFor (447.0)) < 1.0e-3f; }))
+        << "447 never reached the A4 box it was typed into";
+    EXPECT_EQ (first.parameter ("a4tune"), tuning) << "447 reached the other editor's A4 box";
+}
