@@ -201,7 +201,11 @@ TEST (SaveLoopChild, SavesUntilKilled)
         auto* volume = proc.parameterState.getParameter ("volume1");
         for (int k = 1; k <= saves; ++k)
         {
-            const int controller = 1 + (round * 7 + k) % 100;
+            // Never the controller the file already has: a learn that changes nothing saves
+            // nothing, and the first save of a round must write.
+            int controller = 1 + (round * 7 + k) % 100;
+            if (controller == proc.ccLearnManager.findController (volume))
+                controller = controller % 100 + 1;
             proc.ccLearnManager.learnTarget = volume;
             processorblocks::sendControllers (proc, { { controller, 64 } });
             ASSERT_EQ (proc.ccLearnManager.findController (volume), controller);
@@ -219,7 +223,8 @@ TEST (SaveLoopChild, SavesUntilKilled)
         {
             if (k % 5 == 0)
                 settingsFile().deleteFile(); // the next save makes a new file
-            settings.windowWidth = 400 + (round * 7 + k) % 1000;
+            const int width = 400 + (round * 7 + k) % 1000;
+            settings.windowWidth = width != settings.windowWidth ? width : 400 + (width - 399) % 1000;
             ASSERT_TRUE (settings.save());
             saved();
         }
