@@ -87,6 +87,7 @@ public:
     void dropRegistrationsOf (int window)
     {
         const std::lock_guard<std::recursive_mutex> hold (lock);
+        closedWindows.push_back (window);
         const auto owned = [window] (const auto& r) { return r.owner == window; };
         watches.erase (std::remove_if (watches.begin(), watches.end(), owned), watches.end());
         timers.erase (std::remove_if (timers.begin(), timers.end(), owned), timers.end());
@@ -94,6 +95,10 @@ public:
 
     // How many times a handler was called, on any thread.
     size_t handlerCalls() const noexcept { return calls; }
+
+    // Registrations a plug-in took off the run loop of a window still open (Carla main's runner
+    // may be walking that loop meanwhile, and survives no entry taken away under it).
+    size_t takenFromOpenWindows() const noexcept { return takenFromOpen; }
 
     // The run loop a window's frame offers; it lives as long as this loop, as the shared one does
     // (the plug-in may ask for it again while it lets go of the view).
@@ -206,7 +211,7 @@ private:
     {
         const std::lock_guard<std::recursive_mutex> hold (lock);
         if (! manners.unregistersOnePerCall)
-            return removeAllOf (watches, handler, owner);
+            return countTaken (removeAllOf (watches, handler, owner), owner);
 
         if (handler == nullptr)
             return kInvalidArgument;
@@ -232,7 +237,15 @@ private:
     tresult removeTimer (Linux::ITimerHandler* handler, int owner)
     {
         const std::lock_guard<std::recursive_mutex> hold (lock);
-        return removeAllOf (timers, handler, owner);
+        return countTaken (removeAllOf (timers, handler, owner), owner);
+    }
+
+    tresult countTaken (tresult removed, int owner)
+    {
+        if (removed == kResultTrue && owner != shared
+            && std::find (closedWindows.begin(), closedWindows.end(), owner) == closedWindows.end())
+            ++takenFromOpen;
+        return removed;
     }
 
     template <typename Registrations, typename Handler>
@@ -259,6 +272,8 @@ private:
     std::vector<Timer> timers;
     int lastId = 0;
     std::atomic<size_t> calls { 0 };
+    std::atomic<size_t> takenFromOpen { 0 };
+    std::vector<int> closedWindows;
     std::vector<std::unique_ptr<Window>> windowLoops;
 };
 
@@ -748,6 +763,11 @@ size_t X11EmbeddingHost::eventHandlerRegistrations() const
 size_t X11EmbeddingHost::handlerCalls() const
 {
     return runLoop != nullptr ? runLoop->handlerCalls() : 0;
+}
+
+size_t X11EmbeddingHost::registrationsTakenFromOpenWindows() const
+{
+    return runLoop != nullptr ? runLoop->takenFromOpenWindows() : 0;
 }
 
 bool X11EmbeddingHost::plugInDisplayInputRead() const

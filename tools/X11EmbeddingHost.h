@@ -135,6 +135,9 @@ public:
     size_t eventHandlerRegistrations() const;
     // How many times the run loop called a plug-in's handler, on whichever thread pumped it.
     size_t handlerCalls() const;
+    // With runLoopPerWindow: how many registrations a plug-in took off the run loop of a window
+    // that was still open (not one it was closing).
+    size_t registrationsTakenFromOpenWindows() const;
 
     // Whether the keyboard focus is in a window's embedded view (not the host's own windows).
     bool viewHasKeyboardFocus (size_t window = 0) const;

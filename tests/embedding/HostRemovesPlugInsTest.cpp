@@ -5,7 +5,9 @@
 // serves the other plug-ins but no longer the one removed. Each plug-in also asks for the factory
 // itself and gives it a host context of its own, which Carla frees with that plug-in.
 // Nothing of the plug-in may wait for a thread that no longer serves it (a hang fails through
-// the watchdog), and nothing may keep a removed plug-in's host context.
+// the watchdog), and nothing may keep a removed plug-in's host context. Carla's runner walks each
+// plug-in's run loop without a lock while its main thread adds and removes plug-ins: no plug-in's
+// coming or going may take a registration off the run loop of another that stays.
 #include "tests/embedding/EmbeddingKit.h"
 #include "tests/support/Watchdog.h"
 
@@ -124,7 +126,9 @@ protected:
             ASSERT_TRUE (i.plugin.load (BRENVALE_VST3_PATH, error)) << error;
             i.view = i.plugin.createView();
             ASSERT_NE (i.view, nullptr);
+            const auto taken = host.registrationsTakenFromOpenWindows();
             ASSERT_TRUE (host.attach (*i.view, error)) << error;
+            EXPECT_EQ (host.registrationsTakenFromOpenWindows(), taken) << "opening editor " << n << " took registrations off another's run loop";
             i.window = windowsOpened++;
             ASSERT_TRUE (host.pumpUntil ([&] { return host.pixelAt (helpBox.x * editorScale, helpBox.y * editorScale, i.window) != 0; }))
                 << "editor " << n << " never drew";
@@ -140,6 +144,7 @@ protected:
     {
         SCOPED_TRACE ("removing instance " + std::to_string (n));
         auto& i = *instances[n];
+        const auto taken = shared.use ([] (auto& host) { return host.registrationsTakenFromOpenWindows(); });
         auto view = shared.use ([&] (auto& host)
         {
             host.pump (std::chrono::milliseconds (0));
@@ -155,6 +160,8 @@ protected:
         i.plugin.unload();
         shared.use ([&] (auto& host) { host.detach (i.window); return 0; });
         EXPECT_EQ (i.plugin.hostContextReferencesHeld(), 0u) << "the plug-in kept the host context of a plug-in it let go";
+        EXPECT_EQ (shared.use ([] (auto& host) { return host.registrationsTakenFromOpenWindows(); }), taken)
+            << "removing it took registrations off the run loop of a plug-in that stays";
     }
 
 private:
